@@ -1,0 +1,36 @@
+// A stream over an OS file handle, opened without sharing.
+#pragma once
+
+#include <string>
+
+#include "Streams.h"
+
+enum class TFileMode {
+    fmCreate,        // create or empty; read and write
+    fmOpenRead,      // existing file, read only
+    fmOpenReadWrite  // existing file, read and write
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFCreateError (fmCreate) or EFOpenError with the full name and the OS's reason.
+    // nameInMessages, when given, is the name that the error texts show.
+    TFileStream(const std::wstring& fileName, TFileMode mode, const std::wstring* nameInMessages = nullptr);
+    ~TFileStream() override;
+
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override;
+    void SetSize(int64_t newSize) override;
+
+    const std::wstring& FileName() const { return FFileName; }
+
+private:
+    std::wstring FFileName;
+#ifdef _WIN32
+    void* FHandle;
+#else
+    int FHandle;
+#endif
+};

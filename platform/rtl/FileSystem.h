@@ -1,0 +1,35 @@
+// Paths, OS error texts and file times, as the system's text.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+inline constexpr wchar_t kPathDelim = L'\\';
+#else
+inline constexpr wchar_t kPathDelim = L'/';
+#endif
+
+inline bool IsPathDelim(wchar_t c) {
+#ifdef _WIN32
+    return c == L'\\' || c == L'/';
+#else
+    return c == L'/';
+#endif
+}
+
+std::filesystem::path ToFsPath(const std::wstring& path);
+std::wstring FromFsPath(const std::filesystem::path& path);
+// The absolute form of a file name, for messages; the name itself when that fails.
+std::wstring ExpandFileName(const std::wstring& fileName);
+// The OS's text for an error code (GetLastError on Windows, errno natively).
+std::wstring SysErrorMessage(int code);
+int LastOsError();
+
+struct TDateTimeParts {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// Last write time of a file in local time; false when it cannot be read.
+bool FileLastWriteLocal(const std::wstring& fileName, TDateTimeParts& result);
+TDateTimeParts NowLocal();

@@ -1,0 +1,27 @@
+// Fixed message texts of the ZIP code.
+#pragma once
+
+namespace zip_msg {
+inline constexpr const wchar_t* ReadError = L"zip ファイルを読み取る際にエラーが発生しました";
+inline constexpr const wchar_t* WriteError = L"zip ファイルに書き込む際にエラーが発生しました";
+inline constexpr const wchar_t* InvalidLocalHeader = L"Zip ローカル ヘッダーのシグネチャが無効です";
+inline constexpr const wchar_t* InvalidCentralHeader = L"Zip セントラル ヘッダーのシグネチャが無効です";
+inline constexpr const wchar_t* NoCompressionHandler = L"圧縮方法のサポートが登録されていません: %s";
+inline constexpr const wchar_t* NoFileOpen = L"ファイルは開いておく必要があります";
+inline constexpr const wchar_t* NoFileOpenWrite = L"ファイルは書き込み用に開いておく必要があります";
+inline constexpr const wchar_t* NoFileOpenRead = L"ファイルは読み取り用に開いておく必要があります";
+inline constexpr const wchar_t* FileNotEmpty = L"Zip ファイルは空でなければなりません";
+inline constexpr const wchar_t* InvalidArgument = L"引数が無効です";
+inline constexpr const wchar_t* FileNotFound = L"指定されたファイルが見つかりません";
+inline constexpr const wchar_t* StreamReadError = L"ストリームからの読み取りエラー";
+
+// Refusals of input the format as used here cannot hold or must not act on.
+inline constexpr const wchar_t* UnsafeEntryName = L"展開先フォルダの外を指すエントリ名は展開できません: %s";
+inline constexpr const wchar_t* EncryptedEntry = L"暗号化されたエントリは展開できません: %s";
+inline constexpr const wchar_t* Zip64Archive = L"ZIP64 形式のアーカイブには対応していません";
+inline constexpr const wchar_t* TooManyEntries = L"Zip ファイルのエントリ数が上限 (65,535) を超えます";
+inline constexpr const wchar_t* EntryTooLarge = L"4 GiB 以上のデータは Zip ファイルに格納できません: %s";
+inline constexpr const wchar_t* ArchiveTooLarge = L"Zip ファイルが 4 GiB を超えます";
+inline constexpr const wchar_t* FieldTooLong = L"エントリの名前・拡張フィールド・コメントは 65,535 バイト以下でなければなりません: %s";
+inline constexpr const wchar_t* EmptyFolder = L"フォルダが指定されていません";
+}  // namespace zip_msg

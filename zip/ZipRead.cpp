@@ -1,0 +1,200 @@
+// Reading entries and extracting them below a folder.
+#include <algorithm>
+#include <filesystem>
+
+#include "CodePage.h"
+#include "ZipMessages.h"
+#include "ZipNames.h"
+#include "ZipSJIS.h"
+
+namespace {
+
+constexpr int32_t kCopyBlock = 64 * 1024;
+
+// The stream handed out by Read: a decompressor over the bounded view of
+// the entry's data, owning both.
+class TEntryStream : public TStream {
+public:
+    TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec)
+        : FData(std::move(data)), FCodec(std::move(codec)) {}
+    ~TEntryStream() override { FCodec.reset(); }
+
+    int32_t Read(void* buffer, int32_t count) override { return FCodec->Read(buffer, count); }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FCodec->Seek(offset, origin); }
+    int64_t GetSize() override { return FCodec->Size(); }
+
+private:
+    std::unique_ptr<TEntryDataStream> FData;
+    std::unique_ptr<TStream> FCodec;
+};
+
+// Reading one byte past the expected end must find nothing: a longer
+// entry is as wrong as a shorter one.
+bool HasMoreData(TStream& stream) {
+    uint8_t extra;
+    return stream.Read(&extra, 1) != 0;
+}
+
+void RemoveQuietly(const std::wstring& fileName) {
+    std::error_code ec;
+    std::filesystem::remove(ToFsPath(fileName), ec);
+}
+
+}  // namespace
+
+void TZipFile::Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
+    LocalHeader = TZipHeader{};
+    CheckReadable();
+    if (static_cast<uint32_t>(Index) >= FFiles.size()) throw EZipException(zip_msg::FileNotFound);
+    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+    if (central.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {FileName(Index)}));
+
+    TStream& s = *FStream;
+    s.SetPosition(FStartFileData + central.LocalHeaderOffset);
+    uint8_t signature[4];
+    ReadExactly(s, signature, 4);
+    if (GetLE32(signature) != kLocalHeaderSignature) throw EZipException(zip_msg::InvalidLocalHeader);
+    uint8_t fixed[kLocalFixedSize];
+    ReadExactly(s, fixed, kLocalFixedSize);
+    TZipHeader local;
+    UnpackLocal(fixed, local);
+    local.FileName.CodePage = CodePageOfFlag(local.Flag);
+    local.FileName.Bytes.resize(local.FileNameLength);
+    if (local.FileNameLength) ReadExactly(s, local.FileName.Bytes.data(), local.FileNameLength);
+    local.ExtraField.resize(local.ExtraFieldLength);
+    if (local.ExtraFieldLength) ReadExactly(s, local.ExtraField.data(), local.ExtraFieldLength);
+    if (local.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {FileName(Index)}));
+    const int64_t dataStart = s.Position();
+
+    auto handler = CompressionHandlers::Get(static_cast<TZipCompression>(central.CompressionMethod & 0xFF));
+    // The central sizes are the true ones, also when bit 3 left the local ones empty.
+    auto data = std::make_unique<TEntryDataStream>(s, dataStart, central.CompressedSize);
+    auto codec = handler.second(*data, *this, local);
+    Stream = std::make_unique<TEntryStream>(std::move(data), std::move(codec));
+    LocalHeader = std::move(local);
+}
+
+void TZipFile::Read(const std::wstring& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
+    Read(IndexOf(FileName), Stream, LocalHeader);
+}
+
+void TZipFile::Read(int32_t Index, TBytes& Bytes) {
+    Bytes.clear();
+    std::unique_ptr<TStream> stream;
+    TZipHeader local;
+    Read(Index, stream, local);
+    if (!(local.Flag & kFlagDataDescriptor)) {
+        const int64_t size = FFiles[static_cast<size_t>(Index)].UncompressedSize;
+        // Grow with the data that arrives rather than trusting the size up front.
+        while (static_cast<int64_t>(Bytes.size()) < size) {
+            size_t have = Bytes.size();
+            auto chunk = static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(have), 1 << 20));
+            Bytes.resize(have + static_cast<size_t>(chunk));
+            if (stream->Read(Bytes.data() + have, chunk) != chunk) {
+                Bytes.clear();
+                throw EZipException(zip_msg::ReadError);
+            }
+        }
+        if (HasMoreData(*stream)) {
+            Bytes.clear();
+            throw EZipException(zip_msg::ReadError);
+        }
+        return;
+    }
+    size_t held = 0;
+    Bytes.resize(4096);
+    for (;;) {
+        auto want = static_cast<int32_t>(Bytes.size() - held);
+        int32_t got = stream->Read(Bytes.data() + held, want);
+        held += static_cast<size_t>(std::max(got, 0));
+        if (got < want) break;
+        Bytes.resize(Bytes.size() * 2);
+    }
+    Bytes.resize(held);
+}
+
+void TZipFile::Read(const std::wstring& FileName, TBytes& Bytes) { Read(IndexOf(FileName), Bytes); }
+
+void TZipFile::CheckExtractable(int32_t Index) const {
+    const TZipHeader& h = FFiles[static_cast<size_t>(Index)];
+    std::wstring name = FileName(Index);
+    if (!IsSafeEntryName(name)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {name}));
+    if (HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
+    if (h.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {name}));
+}
+
+void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
+    CheckReadable();
+    if (static_cast<uint32_t>(Index) >= FFiles.size()) throw EZipException(zip_msg::FileNotFound);
+    CheckExtractable(Index);
+    ExtractOne(Index, Path, CreateSubdirs);
+}
+
+void TZipFile::Extract(const std::wstring& FileName, const std::wstring& Path, bool CreateSubdirs) {
+    CheckReadable();
+    Extract(IndexOf(FileName), Path, CreateSubdirs);
+}
+
+void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
+    std::unique_ptr<TStream> data;
+    TZipHeader local;
+    Read(Index, data, local);
+    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+
+    const std::wstring out = EntryOutputPath(Path, FileName(Index), CreateSubdirs);
+    if (CreateSubdirs) {
+        std::wstring dir = ExtractFileDir(out);
+        if (!dir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(ToFsPath(dir), ec);
+            if (!std::filesystem::is_directory(ToFsPath(dir)))
+                throw EFCreateError(FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                               {ExpandFileName(dir), FromUtf8(ec.message())}));
+        }
+    }
+    if (out.empty() || IsPathDelim(out.back())) return;  // a folder entry
+
+    // Write beside the target and move it into place only when complete, so
+    // a failure leaves any earlier file of that name as it was.
+    const std::wstring temp = out + L".~unzip";
+    try {
+        {
+            TFileStream file(temp, TFileMode::fmCreate, &out);
+            if (!(local.Flag & kFlagDataDescriptor)) {
+                if (central.UncompressedSize > 0) file.CopyFrom(*data, central.UncompressedSize);
+                if (HasMoreData(*data)) throw EReadError(rtl_msg::ReadError);
+            } else {
+                std::vector<uint8_t> block(kCopyBlock);
+                for (;;) {
+                    int32_t got = data->Read(block.data(), kCopyBlock);
+                    file.WriteBuffer(block.data(), got);
+                    if (got < kCopyBlock) break;
+                }
+            }
+        }
+        std::error_code ec;
+        std::filesystem::rename(ToFsPath(temp), ToFsPath(out), ec);
+        if (ec)
+            throw EFCreateError(FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                           {ExpandFileName(out), FromUtf8(ec.message())}));
+    } catch (...) {
+        RemoveQuietly(temp);
+        throw;
+    }
+}
+
+void TZipFile::ExtractAll(const std::wstring& Path) {
+    CheckReadable();
+    const auto count = static_cast<int32_t>(FFiles.size());
+    // Refuse the whole archive before writing anything when one entry must not be written.
+    for (int32_t i = 0; i < count; ++i) CheckExtractable(i);
+    for (int32_t i = 0; i < count; ++i) ExtractOne(i, Path, true);
+}
+
+void TZipFile::ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path) {
+    TZipFile zip;
+    zip.Open(ZipFileName, zmRead);
+    zip.ExtractAll(Path);
+    zip.Close();
+}

@@ -1,0 +1,81 @@
+// The handler registry, method names and the pass-through stream.
+#include "TestSupport.h"
+#include "ZipMessages.h"
+#include "ZipSJIS.h"
+
+class MethodNameTest : public ::testing::TestWithParam<std::pair<int, const wchar_t*>> {};
+
+TEST_P(MethodNameTest, GivesTheDisplayText) {
+    EXPECT_EQ(CompressionMethodName(static_cast<TZipCompression>(GetParam().first)), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, MethodNameTest,
+                         ::testing::Values(std::pair{0, L"Stored"}, std::pair{8, L"Deflated"},
+                                           std::pair{10, L"Imploded(TERSE)"}, std::pair{12, L"BZIP2"},
+                                           std::pair{18, L"TERSE"}, std::pair{98, L"PPMd version I, Rev 1"},
+                                           std::pair{11, L"Unknown"}, std::pair{99, L"Unknown"},
+                                           std::pair{255, L"Unknown"}));
+
+TEST(StoredStreamTest, PassesEverythingThroughToTheWrappedStream) {
+    TBytesStream archive(TBytes(1000, 7));
+    archive.SetPosition(100);
+    {
+        TStoredStream stored(archive);
+        EXPECT_EQ(stored.Size(), 1000);
+        EXPECT_EQ(stored.Position(), 100);
+        std::vector<uint8_t> buffer(50000);
+        EXPECT_EQ(stored.Read(buffer.data(), 50000), 900);
+        stored.SetPosition(0);
+        EXPECT_EQ(archive.Position(), 0);
+    }
+    EXPECT_EQ(archive.Position(), 0);  // freeing leaves the wrapped stream alone
+}
+
+TEST(HandlerTest, UnregisteredMethodIsRefusedBeforeAnythingIsWritten) {
+    TBytesStream s;
+    TZipFile zip;
+    zip.Open(s, zmWrite);
+    ExpectRaises<EZipException>([&] { zip.Add(ToBytes("x"), L"a", static_cast<TZipCompression>(12)); },
+                                L"圧縮方法のサポートが登録されていません: BZIP2");
+    ExpectRaises<EZipException>([&] { zip.Add(ToBytes("x"), L"a", static_cast<TZipCompression>(11)); },
+                                L"圧縮方法のサポートが登録されていません: Unknown");
+    EXPECT_EQ(s.Size(), 0);
+    // The core Add meets the lookup itself.
+    TZipHeader h;
+    h.CompressionMethod = 12;
+    TBytesStream data(ToBytes("x"));
+    ExpectRaises<EListError>([&] { zip.Add(data, h); }, L"項目が見つかりません");
+    EXPECT_EQ(s.Size(), 0);
+}
+
+TEST(HandlerTest, RegisteredMethodIsUsedForAddingAndReading) {
+    int made = 0;
+    auto stored = [&made](TStream& s, TZipFile&, TZipHeader&) -> std::unique_ptr<TStream> {
+        ++made;
+        return std::make_unique<TStoredStream>(s);
+    };
+    TZipFile::RegisterCompressionHandler(zcLzma, stored, stored);
+    TBytesStream s;
+    TZipFile zip;
+    zip.Open(s, zmWrite);
+    zip.Add(ToBytes("plain"), L"a", zcLzma);
+    zip.Close();
+    s.SetPosition(0);
+    zip.Open(s, zmRead);
+    TBytes data;
+    zip.Read(0, data);
+    EXPECT_EQ(Bytes(data), "plain");
+    EXPECT_EQ(made, 2);
+}
+
+TEST(HandlerTest, EmptyEntrySizesByMethod) {
+    TBytesStream s;
+    TZipFile zip;
+    zip.Open(s, zmWrite);
+    zip.Add(TBytes{}, L"deflated", zcDeflated);
+    zip.Add(TBytes{}, L"stored", zcStored);
+    EXPECT_EQ(zip.FileInfo(0).CompressedSize, 2u);  // the empty final block
+    EXPECT_EQ(zip.FileInfo(1).CompressedSize, 0u);
+    EXPECT_EQ(zip.FileInfo(0).CRC32, 0u);
+    EXPECT_EQ(zip.FileInfo(0).UncompressedSize, 0u);
+}

@@ -1,0 +1,162 @@
+// Reading and extracting: archives of other tools, and hostile ones.
+#include "TestSupport.h"
+#include "ZipDeflate.h"
+#include "ZipFiles.h"
+#include "ZipMessages.h"
+
+namespace fs = std::filesystem;
+
+class PeerUnzipTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
+    TempDir dir;
+    const std::string name = GetParam();
+    UnZip(Peer(name + ".zip"), dir / "out");
+    const auto expected = ReadTree(Peer(name + ".expected"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadTree(dir / "out"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
+                                           "python_comments", "stored_descriptor", "method_high_byte"));
+
+TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {
+    TempDir dir;
+    UnZip(Peer("python_sjis.zip"), dir.Path());
+    EXPECT_EQ(ReadFileBytes(dir / "ソフト/表.txt"), "\x95\x5C");
+    EXPECT_TRUE(fs::is_directory(ToFsPath(dir / "ソフト")));
+}
+
+TEST(ReadTest, StreamOfAStoredEntrySeesOnlyThatEntry) {
+    TZipFile zip;
+    zip.Open(Peer("stored_descriptor.zip"), zmRead);
+    std::unique_ptr<TStream> stream;
+    TZipHeader local;
+    zip.Read(0, stream, local);
+    EXPECT_EQ(local.CompressedSize, 0u);  // bit 3: the local sizes are empty
+    EXPECT_EQ(stream->Size(), 23);
+    std::string buffer(50000, '\0');
+    EXPECT_EQ(stream->Read(buffer.data(), 50000), 23);
+    EXPECT_EQ(buffer.substr(0, 23), "stored with descriptor\n");
+}
+
+TEST(ReadTest, BytesOfEntriesWithAndWithoutDataDescriptor) {
+    const auto piped = ReadTree(Peer("infozip_pipe.expected"));
+    TZipFile zip;
+    zip.Open(Peer("infozip_pipe.zip"), zmRead);
+    TBytes data;
+    zip.Read(L"-", data);
+    EXPECT_EQ(Bytes(data), piped.at("-"));
+    zip.Open(Peer("stored_descriptor.zip"), zmRead);
+    zip.Read(1, data);
+    EXPECT_EQ(Bytes(data), "after\n");
+}
+
+TEST(ReadTest, ModeIsCheckedBeforeTheIndex) {
+    TZipFile zip;
+    TBytes data;
+    ExpectRaises<EZipException>([&] { zip.Read(0, data); }, zip_msg::NoFileOpenRead);
+    ExpectRaises<EZipException>([&] { zip.Extract(L"x", L"", true); }, zip_msg::NoFileOpenRead);
+    TBytesStream s;
+    zip.Open(s, zmWrite);
+    ExpectRaises<EZipException>([&] { zip.ExtractAll(L"x"); }, zip_msg::NoFileOpenRead);
+    zip.Open(Peer("infozip_stored.zip"), zmRead);
+    ExpectRaises<EZipException>([&] { zip.Read(-1, data); }, zip_msg::FileNotFound);
+    ExpectRaises<EZipException>([&] { zip.Read(zip.FileCount(), data); }, zip_msg::FileNotFound);
+    ExpectRaises<EZipException>([&] { zip.Read(L"A.TXT", data); }, zip_msg::FileNotFound);
+}
+
+TEST(ReadTest, ExtractWithoutSubfoldersWritesTheFilePartOnly) {
+    TempDir dir;
+    TZipFile zip;
+    zip.Open(Peer("infozip_stored.zip"), zmRead);
+    zip.Extract(L"sub/b.txt", dir.Path(), false);
+    EXPECT_EQ(ReadTree(dir.Path()).count("b.txt"), 1u);
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "sub")));
+}
+
+struct HostileCase {
+    const char* fixture;
+    const char* kind;      // class of the exception
+    std::wstring message;  // its text, or its start when it ends with the entry's name
+    bool nothingWritten;   // refused before any file is written
+};
+
+std::string KindOf(const Exception& e) {
+    if (dynamic_cast<const EZipException*>(&e)) return "EZipException";
+    if (dynamic_cast<const EReadError*>(&e)) return "EReadError";
+    if (dynamic_cast<const EListError*>(&e)) return "EListError";
+    if (dynamic_cast<const EZDecompressionError*>(&e)) return "EZDecompressionError";
+    return "Exception";
+}
+
+class HostileArchiveTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::wstring target = dir / "target";
+    // A file the archive might replace must survive a failed replacement.
+    fs::create_directories(ToFsPath(target));
+    WriteFileBytes(target + kPathDelim + L"keep.txt", "old");
+    try {
+        UnZip(Peer(c.fixture), target);
+        FAIL() << "UnZip accepted " << c.fixture;
+    } catch (const Exception& e) {
+        EXPECT_EQ(KindOf(e), c.kind) << U(e.Message());
+        EXPECT_EQ(U(e.Message()).rfind(U(c.message), 0), 0u) << U(e.Message());
+    }
+    // Only the target folder exists beside nothing else.
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(ToFsPath(dir.Path()))) top.push_back(U(FromFsPath(e.path().filename())));
+    EXPECT_EQ(top, std::vector<std::string>{"target"});
+    auto tree = ReadTree(target);
+    EXPECT_EQ(tree["keep.txt"], "old");
+    tree.erase("keep.txt");
+    if (c.nothingWritten) EXPECT_TRUE(tree.empty());
+    for (const auto& [name, content] : tree) EXPECT_EQ(name, "ok.txt") << "partial file left behind";
+}
+
+const std::wstring kUnsafe = L"展開先フォルダの外を指すエントリ名は展開できません: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, HostileArchiveTest,
+    ::testing::Values(
+        HostileCase{"traversal_parent.zip", "EZipException", kUnsafe + L"../evil.txt", true},
+        HostileCase{"traversal_parent_deep.zip", "EZipException", kUnsafe + L"sub/../../evil.txt", true},
+        HostileCase{"traversal_rooted.zip", "EZipException", kUnsafe + L"/evil.txt", true},
+        HostileCase{"traversal_backslash_rooted.zip", "EZipException", kUnsafe, true},
+        HostileCase{"traversal_drive.zip", "EZipException", kUnsafe + L"C:/evil.txt", true},
+        HostileCase{"traversal_extended.zip", "EZipException", kUnsafe, true},
+        HostileCase{"traversal_stream.zip", "EZipException", kUnsafe + L"ok.txt:evil", true},
+        HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafe, true},
+        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafe, true},
+        HostileCase{"encrypted.zip", "EZipException", L"暗号化されたエントリは展開できません: secret.txt", true},
+        HostileCase{"zip64.zip", "EZipException", L"ZIP64 形式のアーカイブには対応していません", true},
+        HostileCase{"lying_stored.zip", "EReadError", L"ストリームからの読み取りエラー", false},
+        HostileCase{"lying_stored_short.zip", "EReadError", L"ストリームからの読み取りエラー", false},
+        HostileCase{"truncated_deflate.zip", "EReadError", L"ストリームからの読み取りエラー", false},
+        HostileCase{"deflate_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
+        HostileCase{"deflate_shorter.zip", "EReadError", L"ストリームからの読み取りエラー", false},
+        HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false}),
+    [](const auto& info) {
+        std::string n = info.param.fixture;
+        return n.substr(0, n.find('.'));
+    });
+
+TEST(ReadTest, FailedReplacementKeepsTheOldFile) {
+    TempDir dir;
+    WriteFileBytes(dir / "cut.txt", "previous release");
+    EXPECT_THROW(UnZip(Peer("truncated_deflate.zip"), dir.Path()), EReadError);
+    EXPECT_EQ(ReadFileBytes(dir / "cut.txt"), "previous release");
+}
+
+TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
+    TempDir dir;
+    EXPECT_THROW(UnZip(dir / "missing.zip", dir / "out"), EFOpenError);
+    WriteFileBytes(dir / "text.zip", "just text, no archive");
+    ExpectRaises<EZipException>([&] { UnZip(dir / "text.zip", dir / "out"); }, zip_msg::ReadError);
+    ExpectRaises<EZipException>([&] { UnZip(Peer("infozip_stored.zip"), L""); }, zip_msg::EmptyFolder);
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
+}

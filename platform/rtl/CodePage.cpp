@@ -27,16 +27,20 @@ std::wstring Decode(std::string_view bytes, unsigned codePage) {
 
 std::string Encode(std::wstring_view text, unsigned codePage) {
     if (text.empty()) return {};
-    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    // No best fit: U+00A5 would otherwise become 0x5C, a path separator.
+    DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int n = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     if (n > 0)
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
 #else
 
 constexpr wchar_t kReplacement = 0xFFFD;
+// What Windows gives for a byte that code page 932 does not define.
+constexpr wchar_t kCp932Replacement = 0x30FB;
 
 std::wstring DecodeUtf8(std::string_view in) {
     std::wstring out;
@@ -115,7 +119,7 @@ std::wstring DecodeCp932(std::string_view in) {
         out.append(buf.data(), (buf.size() * sizeof(wchar_t) - dstLeft) / sizeof(wchar_t));
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // Invalid or incomplete sequence: one replacement per offending byte.
-            out += kReplacement;
+            out += kCp932Replacement;
             ++src;
             --srcLeft;
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
@@ -127,19 +131,26 @@ std::wstring DecodeCp932(std::string_view in) {
 std::string EncodeCp932(std::wstring_view in) {
     Iconv cd("CP932", "WCHAR_T");
     std::string out;
-    char* src = reinterpret_cast<char*>(const_cast<wchar_t*>(in.data()));
-    size_t srcLeft = in.size() * sizeof(wchar_t);
-    std::vector<char> buf(512);
-    while (srcLeft > 0) {
-        char* dst = buf.data();
-        size_t dstLeft = buf.size();
+    out.reserve(in.size() * 2);
+    for (wchar_t wc : in) {
+        if (static_cast<uint32_t>(wc) < 0x80) {
+            out += static_cast<char>(wc);
+            continue;
+        }
+        // One character at a time, so that a non-ASCII character that iconv
+        // maps onto ASCII (U+00A5 onto 0x5C) is refused as Windows refuses it.
+        char buf[8];
+        char* src = reinterpret_cast<char*>(&wc);
+        size_t srcLeft = sizeof(wchar_t);
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
         size_t r = iconv(cd.get(), &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf.data(), buf.size() - dstLeft);
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        size_t n = sizeof buf - dstLeft;
+        if (r == static_cast<size_t>(-1) || n == 0 || (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80)) {
             out += '?';  // code page 932's default character
-            src += sizeof(wchar_t);
-            srcLeft -= sizeof(wchar_t);
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out.append(buf, n);
         }
     }
     return out;

@@ -1,7 +1,9 @@
 // Conversion between the system's text (std::wstring: UTF-16 on Windows,
 // UTF-32 natively) and byte strings in code page 932 (Shift-JIS) or 65001
-// (UTF-8). Neither direction fails: undecodable bytes become U+FFFD and
-// characters that code page 932 lacks become its default character.
+// (UTF-8). Neither direction fails: undecodable bytes become a replacement
+// character (U+FFFD in UTF-8, U+30FB in code page 932, as Windows does) and
+// characters that code page 932 lacks become its default character '?',
+// never a look-alike ("best fit"), which could turn U+00A5 into '\'.
 #pragma once
 
 #include <string>

@@ -21,7 +21,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Second bytes 0x5C stay inside their characters.
         DecodeCase{"Cp932TrailBackslash", "\x83\x5C\x83\x74\x83\x67/\x95\x5C.txt", 932, "ソフト/表.txt"},
         DecodeCase{"Utf8Kanji", "\xE6\x97\xA5\xE6\x9C\xAC", 65001, "日本"},
-        DecodeCase{"Cp932BadTrail", "a\x81", 932, "a\xEF\xBF\xBD"},
+        DecodeCase{"Cp932BadTrail", "a\x81", 932, "a\xE3\x83\xBB"},
         DecodeCase{"Utf8Broken", "a\xE6\x97z\xFF", 65001, "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
         DecodeCase{"Empty", "", 932, ""}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EncodeTest, RoundTripsAndReplacesWhatCp932Lacks) {
     EXPECT_EQ(EncodeText(W("日本"), 932), "\x93\xFA\x96\x7B");
     EXPECT_EQ(EncodeText(W("日本"), 65001), "\xE6\x97\xA5\xE6\x9C\xAC");
-    // U+00E9 (é) has no form in code page 932.
+    // U+00E9 (é) has no form in code page 932; U+00A5 (¥) must not become '\'.
     EXPECT_EQ(EncodeText(W("caf\xC3\xA9"), 932), "caf?");
+    EXPECT_EQ(EncodeText(W("\xC2\xA5"), 932), "?");
 }

@@ -114,7 +114,9 @@ TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
     auto tree = ReadTree(target);
     EXPECT_EQ(tree["keep.txt"], "old");
     tree.erase("keep.txt");
-    if (c.nothingWritten) EXPECT_TRUE(tree.empty());
+    if (c.nothingWritten) {
+        EXPECT_TRUE(tree.empty());
+    }
     for (const auto& [name, content] : tree) EXPECT_EQ(name, "ok.txt") << "partial file left behind";
 }
 

@@ -177,6 +177,9 @@ void TZipFile::ReadCentralDirectory() {
         if (s.Read(locator, 4) == 4 && GetLE32(locator) == kZip64LocatorSignature)
             throw EZipException(zip_msg::Zip64Archive);
     }
+    // The directory lies before its end record; an offset past it would make
+    // zmReadWrite write the new directory far beyond the end of the stream.
+    if (end.DirectoryOffset > endPos) throw EZipException(zip_msg::ReadError);
     s.SetPosition(end.DirectoryOffset);
     FEndFileData = end.DirectoryOffset;
     uint8_t signature[4];

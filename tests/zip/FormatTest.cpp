@@ -149,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The end record promises one central header at offset 0, where there is none.
         BadArchiveCase{"NoCentralHeader", std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\0\0\0\0\0\0\0\0\0\0", 22),
                        zip_msg::InvalidCentralHeader},
+        // No entries, but a directory offset far past the end record.
+        BadArchiveCase{"DirectoryBeyondTheEnd", std::string("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xB0\0\0", 22),
+                       zip_msg::ReadError},
         // A central header cut short by the end of the stream.
         BadArchiveCase{"CentralCutShort",
                        std::string("PK\x01\x02\0\0", 6) + std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\x06\0\0\0\0\0\0\0\0\0", 22),

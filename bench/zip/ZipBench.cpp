@@ -1,0 +1,151 @@
+// Times ZipDirectory and UnZip on one large file of mixed content against
+// zlib's own raw deflate and inflate of the same bytes, file to file, and
+// reports the peak memory of the process.
+//   zip_bench <work folder> <size in MiB>
+#include <sys/resource.h>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "ZipFiles.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+// Text-like runs mixed with incompressible blocks, as release folders hold both.
+void MakeMixedFile(const fs::path& path, int64_t size) {
+    std::mt19937_64 random(42);
+    const char* words[] = {"update ", "backup ", "module ", "version ", "\xE6\x97\xA5\xE6\x9C\xAC ", "0123456789\n"};
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::vector<char> block;
+    for (int64_t written = 0; written < size;) {
+        block.clear();
+        if (random() % 4 == 0) {
+            for (size_t i = 0; i < kChunk; i += 8) {
+                uint64_t r = random();
+                block.insert(block.end(), reinterpret_cast<char*>(&r), reinterpret_cast<char*>(&r) + 8);
+            }
+        } else {
+            while (block.size() < kChunk) {
+                const char* w = words[random() % 6];
+                block.insert(block.end(), w, w + std::char_traits<char>::length(w));
+            }
+        }
+        size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), size - written));
+        std::fwrite(block.data(), 1, n, f);
+        written += static_cast<int64_t>(n);
+    }
+    std::fclose(f);
+}
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// zlib alone: raw deflate at the default level, file to file; then the
+// CRC-32 pass that an archive needs as well. Returns both times.
+std::pair<double, double> DeflateFile(const fs::path& in, const fs::path& out) {
+    auto start = Clock::now();
+    std::FILE* src = std::fopen(in.c_str(), "rb");
+    std::FILE* dst = std::fopen(out.c_str(), "wb");
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> ibuf(kChunk), obuf(kChunk);
+    int flush = Z_NO_FLUSH;
+    do {
+        z.avail_in = static_cast<uInt>(std::fread(ibuf.data(), 1, ibuf.size(), src));
+        z.next_in = ibuf.data();
+        flush = std::feof(src) ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.avail_out = static_cast<uInt>(obuf.size());
+            z.next_out = obuf.data();
+            deflate(&z, flush);
+            std::fwrite(obuf.data(), 1, obuf.size() - z.avail_out, dst);
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    const double deflateOnly = Seconds(start);
+    std::rewind(src);
+    uLong crc = crc32(0, nullptr, 0);
+    for (size_t n; (n = std::fread(ibuf.data(), 1, ibuf.size(), src)) > 0;) crc = crc32(crc, ibuf.data(), static_cast<uInt>(n));
+    deflateEnd(&z);
+    std::fclose(src);
+    std::fclose(dst);
+    return {deflateOnly, Seconds(start)};
+}
+
+// zlib alone: raw inflate of a deflate stream, file to file.
+double InflateFile(const fs::path& in, const fs::path& out) {
+    auto start = Clock::now();
+    std::FILE* src = std::fopen(in.c_str(), "rb");
+    std::FILE* dst = std::fopen(out.c_str(), "wb");
+    z_stream z{};
+    inflateInit2(&z, -15);
+    std::vector<unsigned char> ibuf(kChunk), obuf(kChunk);
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        z.avail_in = static_cast<uInt>(std::fread(ibuf.data(), 1, ibuf.size(), src));
+        if (z.avail_in == 0) break;
+        z.next_in = ibuf.data();
+        do {
+            z.avail_out = static_cast<uInt>(obuf.size());
+            z.next_out = obuf.data();
+            rc = inflate(&z, Z_NO_FLUSH);
+            std::fwrite(obuf.data(), 1, obuf.size() - z.avail_out, dst);
+        } while (z.avail_out == 0 && rc != Z_STREAM_END);
+    }
+    inflateEnd(&z);
+    std::fclose(src);
+    std::fclose(dst);
+    return Seconds(start);
+}
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: zip_bench <work folder> <size in MiB>\n");
+        return 2;
+    }
+    const fs::path work = argv[1];
+    const int64_t size = std::stoll(argv[2]) << 20;
+    fs::remove_all(work);
+    fs::create_directories(work / "src");
+    MakeMixedFile(work / "src" / "data.bin", size);
+    const long baseKiB = PeakKiB();
+
+    const auto [zlibDeflateOnly, zlibDeflate] = DeflateFile(work / "src" / "data.bin", work / "raw.deflate");
+    auto start = Clock::now();
+    ZipDirectory(FromUtf8((work / "backup.zip").string()), FromUtf8((work / "src").string()));
+    const double zipDirectory = Seconds(start);
+
+    const double zlibInflate = InflateFile(work / "raw.deflate", work / "raw.out");
+    start = Clock::now();
+    UnZip(FromUtf8((work / "backup.zip").string()), FromUtf8((work / "unzipped").string()));
+    const double unZip = Seconds(start);
+
+    const bool same = fs::file_size(work / "unzipped" / "data.bin") == static_cast<uintmax_t>(size);
+    std::printf("size %lld MiB, archive %.1f MiB, unpacked size %s\n", static_cast<long long>(size >> 20),
+                static_cast<double>(fs::file_size(work / "backup.zip")) / (1 << 20), same ? "ok" : "WRONG");
+    std::printf("ZipDirectory %.2f s, zlib deflate %.2f s (ratio %.3f), deflate+crc %.2f s (ratio %.3f); target <= 1.15\n",
+                zipDirectory, zlibDeflateOnly, zipDirectory / zlibDeflateOnly, zlibDeflate, zipDirectory / zlibDeflate);
+    std::printf("UnZip        %.2f s, zlib inflate     %.2f s, ratio %.3f (target <= 1.15)\n", unZip, zlibInflate,
+                unZip / zlibInflate);
+    std::printf("peak memory %.1f MiB (%.1f MiB before the runs; target < 64)\n", PeakKiB() / 1024.0, baseKiB / 1024.0);
+    fs::remove_all(work);
+    return same ? 0 : 1;
+}

@@ -118,7 +118,7 @@ void TZipFile::Add(const std::wstring& FileName, const std::wstring& ArchiveFile
     h.CompressionMethod = Compression;
     TDateTimeParts modified;
     h.ModifiedDateTime = FileLastWriteLocal(FileName, modified) ? DateTimeToDos(modified) : 0;
-    EncodeName(h, ArchiveFileName.empty() ? ExtractFileName(FileName) : ArchiveFileName, FUTF8Support);
+    EncodeName(h, ArchiveFileName.empty() ? FileNamePart(FileName) : ArchiveFileName, FUTF8Support);
     Add(source, h, nullptr);
 }
 

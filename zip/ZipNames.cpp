@@ -64,7 +64,7 @@ std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entry
     std::wstring name = entryName;
     for (auto& c : name)
         if (c == L'/' || c == L'\\') c = kPathDelim;
-    if (!createSubdirs) name = ExtractFileName(name);
+    if (!createSubdirs) name = FileNamePart(name);
     if (path.empty()) return name;
     if (name.empty()) return path;
     if (HasInvalidPathChars(path) || HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
@@ -79,7 +79,7 @@ std::wstring ExtractFileDir(const std::wstring& path) {
     return path.substr(0, i);
 }
 
-std::wstring ExtractFileName(const std::wstring& path) {
+std::wstring FileNamePart(const std::wstring& path) {
     size_t i = LastDelimOrDrive(path);
     return i == std::wstring::npos ? path : path.substr(i + 1);
 }

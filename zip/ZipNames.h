@@ -25,7 +25,7 @@ std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entry
 std::wstring ExtractFileDir(const std::wstring& path);
 
 // The text after the last delimiter (or ':').
-std::wstring ExtractFileName(const std::wstring& path);
+std::wstring FileNamePart(const std::wstring& path);
 
 // Adds the system's delimiter unless the folder already ends with one.
 std::wstring IncludeTrailingDelimiter(const std::wstring& folder);

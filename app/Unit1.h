@@ -1,0 +1,70 @@
+// The main window TfrmAutoUpdateKorvane (form resource TFRMAUTOUPDATEKORVANE
+// in Unit1Form.cpp): its controls, its creation and destruction handlers.
+// Other units reach the controls through the global frmAutoUpdateKorvane:
+//   frmAutoUpdateKorvane->StatusBar1->SetSimpleText(L"...");
+//   frmAutoUpdateKorvane->StatusBar1->Update();          // repaint now
+//   frmAutoUpdateKorvane->Memo1->Lines->Clear(); ->Lines->Add(L"...");
+//   frmAutoUpdateKorvane->ProgressBar1->SetMax(n); ->SetPosition(n);  // 64-bit
+//   frmAutoUpdateKorvane->editAutoupdateFileURL->Text();
+//   frmAutoUpdateKorvane->ckSedaiFunction->Checked();
+#pragma once
+
+#include <cstdint>
+
+#include "Forms.h"
+
+#if __has_include("HttpClient.h")
+#include "HttpClient.h"
+#else
+enum class TWorkMode { wmRead, wmWrite };
+class THttpClient;
+#endif
+
+class TFileStream;
+
+extern const TFormDef TFRMAUTOUPDATEKORVANE;
+
+class TfrmAutoUpdateKorvane : public TForm {
+public:
+    TfrmAutoUpdateKorvane();
+
+    // Components of the form resource, in declaration order.
+    TStatusBar* StatusBar1;
+    TPageControl* PageControl1;
+    TTabSheet* TabSheet1;
+    TTabSheet* TabSheet2;
+    TEdit* editAutoupdateFileURL;
+    TBitBtn* bbtnStart;
+    TProgressBar* ProgressBar1;
+    TGroupBox* GroupBox1;
+    TMemo* Memo1;
+    THttpClient* IdHTTP1 = nullptr;  // TIdHTTP: our WinHTTP client (Part 1.103)
+    TGroupBox* GroupBox2;
+    TLabel* Label2;
+    TEdit* editBkupDirName;
+    TLabel* Label1;
+    TCheckBox* ckSedaiFunction;
+    TEdit* editSedaiFunctionCount;
+    TLabel* Label3;
+    // IdSSLIOHandlerSocketOpenSSL1: none; TLS is part of THttpClient.
+
+    // Published handlers.
+    void bbtnStartClick(TObject* Sender);  // Part 1.106
+    void IdHTTP1Work(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCount);         // Part 1.103
+    void IdHTTP1WorkBegin(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCountMax);  // Part 1.103
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+
+    // The download's output stream while its GET runs (not owned). Private
+    // in the design; open here for the download routines of Part 1.103.
+    TFileStream* AStream = nullptr;
+};
+
+extern TfrmAutoUpdateKorvane* frmAutoUpdateKorvane;
+
+// The first command-line argument: the target executable's full path.
+std::wstring TargetExecutable();
+// The settings file: the tool's folder followed by "_Tervast.ini".
+std::wstring SettingsFileName();
+// Every U+0000 removed, then every "http:" (exact case) replaced by "https:".
+std::wstring CleanVersionString(const std::wstring& value);

@@ -1,0 +1,21 @@
+// The message window TfrmMessage (form resource TFRMMESSAGE in
+// messageFrmForm.cpp), created hidden at start-up. Part 1.105 uses it:
+//   frmMessage->lblMessage2->SetCaption(name);  // labels size themselves
+//   frmMessage->Show(); frmMessage->Update();    // shown, painted at once
+//   frmMessage->Close();                         // hidden again
+#pragma once
+
+#include "Forms.h"
+
+extern const TFormDef TFRMMESSAGE;
+
+class TfrmMessage : public TForm {
+public:
+    TfrmMessage();
+
+    TLabel* lblMessage1;
+    TLabel* lblMessage3;
+    TLabel* lblMessage2;
+};
+
+extern TfrmMessage* frmMessage;

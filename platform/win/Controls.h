@@ -1,0 +1,397 @@
+// The thin control layer over Win32 that stands in for the VCL's controls.
+// Each control is created by the form that owns it, from its form resource
+// (FormResource.h); code reads and sets controls through these methods.
+// Sizes in the form resources are given at 96 pixels per inch; the layer
+// scales them to the monitor's DPI.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Colours as the VCL has them: an RGB value (0x00BBGGRR) or a system colour
+// (0xFF000000 | COLOR_xxx).
+using TColor = std::uint32_t;
+inline constexpr TColor clSystemColor = 0xFF000000u;
+inline constexpr TColor clBtnFace = clSystemColor | COLOR_BTNFACE;
+inline constexpr TColor clWindow = clSystemColor | COLOR_WINDOW;
+inline constexpr TColor clWindowText = clSystemColor | COLOR_WINDOWTEXT;
+inline constexpr TColor clBlue = 0x00FF0000u;
+inline constexpr TColor clRed = 0x000000FFu;
+inline constexpr TColor clOlive = 0x00008080u;
+inline constexpr TColor clGreen = 0x00008000u;
+inline constexpr TColor clBlack = 0x00000000u;
+inline constexpr TColor clDefault = 0x20000000u;  // "as the parent has it"
+COLORREF ColorToRGB(TColor color);
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TAlign { alNone, alTop, alBottom, alClient };
+
+// A font as a form resource gives it: negative height = character height
+// in pixels at 96 DPI.
+struct TFontDef {
+    const wchar_t* Name = L"Tahoma";
+    int Height = -11;
+    bool Bold = false;
+    BYTE Charset = DEFAULT_CHARSET;
+    TColor Color = clWindowText;
+};
+
+// A bitmap button's glyph: NumGlyphs images of Width x Height pixels side
+// by side; the colour of the bottom-left pixel is transparent (VCL rule).
+struct TGlyphDef {
+    int Width = 0;
+    int Height = 0;
+    int NumGlyphs = 1;
+    std::vector<COLORREF> Pixels;  // row by row from the top, (Width * NumGlyphs) x Height
+};
+
+enum class TControlKind {
+    Label, Edit, Memo, CheckBox, BitBtn, GroupBox, PageControl, TabSheet, ProgressBar, StatusBar
+};
+
+struct TControlDef;
+class TForm;
+class TWinControl;
+
+class TControl : public TObject {
+public:
+    TControl(TForm& form, const TControlDef& def);
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::wstring& Name() const { return FName; }
+    HWND Handle() const { return FHandle; }
+    TForm& Form() const { return FForm; }
+    TWinControl* Parent() const { return FParent; }
+
+    bool Enabled() const;
+    void SetEnabled(bool value);
+    bool Visible() const;
+    void SetVisible(bool value);
+    void SetFocus();
+    // Repaint now (the VCL's Update): pending paints are done at once,
+    // even while the window thread handles no messages.
+    void Update();
+    void Invalidate();
+
+    // Bounds at 96 DPI within the parent (as in the form resource, after
+    // auto-sizing); BoundsRect gives the scaled pixels on screen.
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const;
+
+    TColor Color() const { return FColor; }
+    const TFontDef& Font() const { return FFont; }
+
+    // Layer internals: creation, layout for a DPI, messages reflected by
+    // the parent window.
+    virtual void CreateHandle(HWND parent);
+    virtual void ApplyLayout();
+    virtual void FontChanged();
+    virtual bool HandleCommand(WORD code);
+    virtual bool HandleNotify(NMHDR* header, LRESULT& result);
+    virtual HBRUSH HandleCtlColor(HDC dc, bool isEdit);
+    virtual bool HandleDrawItem(DRAWITEMSTRUCT* item);
+    virtual bool TakesFocus() const { return false; }
+    int TabOrder() const { return FTabOrder; }
+    int ControlId() const { return FId; }
+    HFONT FontHandle() const { return FFontHandle; }
+    void SetParent(TWinControl* parent) { FParent = parent; }
+
+protected:
+    virtual const wchar_t* WindowClass() const = 0;
+    virtual DWORD Style() const;
+    virtual DWORD ExStyle() const { return 0; }
+    virtual std::wstring InitialText() const { return FCaption; }
+    int Scale(int value) const;
+    TColor EffectiveColor() const;
+    HBRUSH ColorBrush();
+
+    TForm& FForm;
+    TWinControl* FParent = nullptr;
+    HWND FHandle = nullptr;
+    std::wstring FName;
+    std::wstring FCaption;
+    int FLeft, FTop, FWidth, FHeight;
+    int FTabOrder;
+    int FId;
+    TAlign FAlign;
+    TColor FColor;
+    TFontDef FFont;
+    std::wstring FFontName;
+    HFONT FFontHandle = nullptr;
+    HBRUSH FBrush = nullptr;
+    TColor FBrushColor = 0;
+    bool FOwnFont = false;
+};
+
+// A control that holds other controls (window, page, group box).
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+    const std::vector<TControl*>& Controls() const { return FControls; }
+    void InsertControl(TControl* control) { FControls.push_back(control); }
+    // The area for alClient children, at 96 DPI, within this control.
+    virtual RECT ClientRect96() const;
+    // The window that children are created in.
+    virtual HWND ClientHandle() const { return FHandle; }
+    void ApplyLayout() override;
+
+protected:
+    std::vector<TControl*> FControls;
+};
+
+// Static text. Auto-sized labels take the size of their text and keep
+// their left edge.
+class TLabel : public TControl {
+public:
+    TLabel(TForm& form, const TControlDef& def);
+    const std::wstring& Caption() const { return FCaption; }
+    void SetCaption(const std::wstring& value);
+    bool AutoSize() const { return FAutoSize; }
+    TAlignment Alignment() const { return FAlignment; }
+
+    void CreateHandle(HWND parent) override;
+    void ApplyLayout() override;
+    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
+
+protected:
+    const wchar_t* WindowClass() const override { return L"STATIC"; }
+    DWORD Style() const override;
+
+private:
+    void AdjustBounds();
+    bool FAutoSize;
+    TAlignment FAlignment;
+};
+
+class TEdit : public TControl {
+public:
+    TEdit(TForm& form, const TControlDef& def);
+    std::wstring Text() const;
+    void SetText(const std::wstring& value);
+    bool ReadOnly() const { return FReadOnly; }
+    bool TakesFocus() const override { return true; }
+    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
+
+protected:
+    const wchar_t* WindowClass() const override { return L"EDIT"; }
+    DWORD Style() const override;
+    DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
+    bool FReadOnly;
+};
+
+class TMemo;
+// The lines of a memo (the VCL's TStrings of TMemo.Lines).
+class TMemoLines {
+public:
+    explicit TMemoLines(TMemo& memo) : FMemo(memo) {}
+    void Clear();
+    void Add(const std::wstring& line);
+    int Count() const { return static_cast<int>(FLines.size()); }
+    const std::wstring& operator[](int index) const { return FLines.at(index); }
+    // Every line followed by CR LF, as TStrings.Text gives it.
+    std::wstring Text() const;
+
+private:
+    void Sync();
+    TMemo& FMemo;
+    std::vector<std::wstring> FLines;
+};
+
+class TMemo : public TEdit {
+public:
+    TMemo(TForm& form, const TControlDef& def);
+    TMemoLines* const Lines;
+
+protected:
+    DWORD Style() const override;
+
+private:
+    TMemoLines FLinesStore{*this};
+};
+
+class TCheckBox : public TControl {
+public:
+    TCheckBox(TForm& form, const TControlDef& def);
+    bool Checked() const;
+    void SetChecked(bool value);
+    bool TakesFocus() const override { return true; }
+    void CreateHandle(HWND parent) override;
+    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
+
+protected:
+    const wchar_t* WindowClass() const override { return L"BUTTON"; }
+    DWORD Style() const override;
+
+private:
+    bool FInitialChecked;
+};
+
+// A push button with a glyph (image 1 enabled, image 2 disabled), drawn by
+// the layer. OnClick runs on a click, on Space, and on Enter when it is the
+// window's default button.
+class TBitBtn : public TControl {
+public:
+    TBitBtn(TForm& form, const TControlDef& def);
+    ~TBitBtn() override;
+    const std::wstring& Caption() const { return FCaption; }
+    bool Default() const { return FDefault; }
+    void Click();
+    TNotifyEvent OnClick;
+    bool TakesFocus() const override { return true; }
+    void CreateHandle(HWND parent) override;
+    bool HandleCommand(WORD code) override;
+    bool HandleDrawItem(DRAWITEMSTRUCT* item) override;
+
+protected:
+    const wchar_t* WindowClass() const override { return L"BUTTON"; }
+    DWORD Style() const override;
+
+private:
+    bool FDefault;
+    const TGlyphDef* FGlyph;
+    HBITMAP FGlyphBitmap = nullptr;
+};
+
+// A group box: a frame with a caption around its controls.
+class TGroupBox : public TWinControl {
+public:
+    TGroupBox(TForm& form, const TControlDef& def);
+    const std::wstring& Caption() const { return FCaption; }
+    RECT ClientRect96() const override;
+    void CreateHandle(HWND parent) override;
+    void ApplyLayout() override;
+    void FontChanged() override;
+
+protected:
+    const wchar_t* WindowClass() const override;
+    DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
+    std::wstring InitialText() const override { return L""; }
+
+private:
+    HWND FFrame = nullptr;
+};
+
+class TPageControl;
+class TTabSheet : public TWinControl {
+public:
+    TTabSheet(TForm& form, const TControlDef& def);
+    const std::wstring& Caption() const { return FCaption; }
+    int PageIndex() const;
+    TPageControl* PageControl() const;
+    void ApplyLayout() override;
+
+protected:
+    const wchar_t* WindowClass() const override;
+    DWORD Style() const override;
+    DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
+    std::wstring InitialText() const override { return L""; }
+};
+
+class TPageControl : public TWinControl {
+public:
+    TPageControl(TForm& form, const TControlDef& def);
+    int PageCount() const;
+    TTabSheet* Pages(int index) const;
+    TTabSheet* ActivePage() const;
+    int ActivePageIndex() const { return FActive; }
+    void SetActivePageIndex(int index);
+    bool TakesFocus() const override { return true; }
+    RECT ClientRect96() const override;
+    void CreateHandle(HWND parent) override;
+    bool HandleNotify(NMHDR* header, LRESULT& result) override;
+    void AddPage(TTabSheet* sheet);
+
+protected:
+    const wchar_t* WindowClass() const override;
+    DWORD Style() const override;
+    DWORD ExStyle() const override { return WS_EX_CONTROLPARENT; }
+    std::wstring InitialText() const override { return L""; }
+
+private:
+    void ShowActive();
+    std::vector<TTabSheet*> FPages;
+    int FActive = 0;
+};
+
+// Min is 0. Max and Position are 64-bit; the native control is 32-bit, so
+// the layer scales them down when they exceed its range.
+class TProgressBar : public TControl {
+public:
+    TProgressBar(TForm& form, const TControlDef& def);
+    std::int64_t Max() const { return FMax; }
+    std::int64_t Position() const { return FPosition; }
+    void SetMax(std::int64_t value);
+    void SetPosition(std::int64_t value);
+    void CreateHandle(HWND parent) override;
+
+protected:
+    const wchar_t* WindowClass() const override;
+
+private:
+    void Sync();
+    std::int64_t FMax = 100;
+    std::int64_t FPosition = 0;
+};
+
+// One simple panel across the whole bar.
+class TStatusBar : public TControl {
+public:
+    TStatusBar(TForm& form, const TControlDef& def);
+    const std::wstring& SimpleText() const { return FSimpleText; }
+    void SetSimpleText(const std::wstring& value);
+    void CreateHandle(HWND parent) override;
+
+protected:
+    const wchar_t* WindowClass() const override;
+    DWORD Style() const override;
+    std::wstring InitialText() const override { return L""; }
+
+private:
+    std::wstring FSimpleText;
+};
+
+// The screen's cursor, application-wide (the VCL's Screen.Cursor).
+enum TCursor { crDefault = 0, crHourGlass = -11, crArrow = -2 };
+class TScreen {
+public:
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor value);
+    // For the layer's WM_SETCURSOR: true when it set the cursor itself.
+    bool ApplyCursor() const;
+
+private:
+    TCursor FCursor = crDefault;
+};
+extern TScreen* Screen;
+
+// A non-visual component owned by a form (an HTTP client, for instance).
+class TComponent : public TObject {
+public:
+    explicit TComponent(std::wstring name = {}) : FName(std::move(name)) {}
+    const std::wstring& Name() const { return FName; }
+
+private:
+    std::wstring FName;
+};
+
+// Draws a glyph image (index within the strip) at x, y scaled to size.
+void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, int y, int size);
+HBITMAP CreateGlyphBitmap(const TGlyphDef& glyph);

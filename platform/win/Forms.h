@@ -1,0 +1,149 @@
+// Windows built from form resources, and the application object: the thin
+// stand-in for the VCL's TForm and TApplication.
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "FormResource.h"
+
+class TForm : public TWinControl {
+public:
+    // Creates the window (hidden) and every control of the form resource.
+    // The derived class then binds its fields (FindControl) and events.
+    explicit TForm(const TFormDef& def);
+    ~TForm() override;
+
+    const TFormDef& Resource() const { return FDef; }
+    std::wstring Caption() const;
+    // Shows the window (not modal), placed by the resource's Position the
+    // first time.
+    void Show();
+    // Hides the window; closing the main window ends the message loop.
+    void Close();
+    void Hide();
+    bool Visible() const;
+    int Dpi() const { return FDpi; }
+
+    // The control or component of the given name; nullptr when missing.
+    TControl* FindControl(const std::wstring& name) const;
+    template <class T>
+    T* Control(const std::wstring& name) const {
+        T* control = dynamic_cast<T*>(FindControl(name));
+        if (!control) throw std::runtime_error("form resource lacks a control");
+        return control;
+    }
+    // Keeps a non-visual component alive as long as the window (the
+    // window owns it); returns it.
+    template <class T>
+    T* Own(std::shared_ptr<T> component) {
+        FComponents.push_back(component);
+        return component.get();
+    }
+
+    // Event handlers by the names the resource uses (OnClick = L"...").
+    void RegisterHandler(const std::wstring& name, TNotifyEvent handler);
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+
+    // Called by the application object: the creation handler after the
+    // constructor, the destruction handler before destruction. Exceptions
+    // of the handlers go to Application->HandleException.
+    void DoCreate();
+    void DoDestroy();
+
+    // Layer internals.
+    void CreateHandle(HWND parent) override;
+    LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    TControl* ControlById(int id) const;
+    TControl* ControlByHandle(HWND window) const;
+    int NextControlId() { return ++FLastId; }
+    int DefaultButtonId() const;
+    HWND Owner() const { return FOwnerWindow; }
+    void SetOwnerWindow(HWND owner) { FOwnerWindow = owner; }
+
+protected:
+    // Binds the resource's handler names after the derived constructor
+    // registered them; call at the end of the derived constructor.
+    void BindEvents();
+    const wchar_t* WindowClass() const override;
+    DWORD Style() const override;
+    DWORD ExStyle() const override;
+    std::wstring InitialText() const override { return FDef.Caption; }
+
+private:
+    void BuildControls();
+    void Place();
+    void Relayout(int dpi);
+    const TFormDef& FDef;
+    std::vector<std::unique_ptr<TControl>> FOwned;
+    std::vector<std::shared_ptr<void>> FComponents;
+    std::map<std::wstring, TNotifyEvent> FHandlers;
+    HWND FOwnerWindow = nullptr;
+    int FLastId = 100;
+    int FDpi = 96;
+    bool FPlaced = false;
+};
+
+class TApplication {
+public:
+    // Common controls, DPI awareness of the thread.
+    void Initialize();
+    // The main window gets its own task-bar button (and the application's
+    // hidden window none).
+    bool MainFormOnTaskBar = false;
+
+    // Creates a window: the variable receives it before its creation
+    // handler runs; the first window created is the main window.
+    template <class T>
+    void CreateForm(T*& reference) {
+        reference = new T();
+        AddForm(reference);
+        reference->DoCreate();
+    }
+
+    // Shows the main window and dispatches messages until it is closed.
+    void Run();
+    // Ends the message loop.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Handles the waiting messages, then returns.
+    void ProcessMessages();
+
+    TForm* MainForm() const { return FForms.empty() ? nullptr : FForms.front(); }
+    // The executable's file name up to its first ".", every character after
+    // the first in lower case (the platform's default title).
+    std::wstring Title() const;
+    HINSTANCE Instance() const;
+
+    // The default exception handler: the current exception (call inside a
+    // catch block) in an error box; see ShowException.
+    void HandleException(TObject* sender = nullptr);
+    // Error box (error icon, OK) captioned with Title(): the message, with
+    // "." added when its last character's code is above that of ".".
+    void ShowException(const std::wstring& message);
+    // Text of an exception (Exception::Message(), or what() as UTF-8).
+    static std::wstring ExceptionMessage(const std::exception& error);
+
+    // Destroys the windows, the main window last; their destruction
+    // handlers run first (the ordinary end of the program).
+    void DestroyForms();
+
+private:
+    void AddForm(TForm* form);
+    std::vector<TForm*> FForms;
+    bool FTerminated = false;
+};
+extern TApplication* Application;
+
+// The message-dot rule of the default handler.
+std::wstring WithFullStop(const std::wstring& message);
+
+// The program's main routine runs inside this: 0 at the ordinary end; an
+// exception that escapes it is shown in a task-modal error box and gives 1.
+int RunApplication(void (*body)());

@@ -1,0 +1,27 @@
+// Run-time library routines of the platform: command line, the program's
+// own path, integer conversion with the VCL's rules.
+#pragma once
+
+#include <string>
+
+// The arguments as the platform splits the command line: separated by
+// spaces and control characters; a double quote starts a run that ends at
+// the next one, the quotes dropped. ParamStr(0) is the executable's full
+// path as the system reports it; past the last argument: empty.
+std::wstring ParamStr(int index);
+int ParamCount();
+// From a given command line (for tests).
+std::wstring ParamStrOf(const std::wstring& commandLine, int index);
+
+// The full path of the program's own executable.
+std::wstring ApplicationExeName();
+// The path up to and including its last "\" or ":".
+std::wstring ExtractFilePath(const std::wstring& fileName);
+// The tool's folder: ExtractFilePath(ApplicationExeName()).
+std::wstring ApplicationFolder();
+
+// Signed 32-bit conversion as the VCL's Val: optional leading spaces, a
+// sign, decimal digits, or hexadecimal after "$", "x", "X", "0x" or "0X";
+// nothing may follow. False when the text does not convert.
+bool TryStrToInt(const std::wstring& text, int& value);
+int StrToIntDef(const std::wstring& text, int def);

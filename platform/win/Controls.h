@@ -69,6 +69,9 @@ class TControl : public TObject {
 public:
     TControl(TForm& form, const TControlDef& def);
     ~TControl() override;
+    // For the window itself.
+    TControl(TForm& form, const wchar_t* name, const wchar_t* caption, int width, int height, TColor color,
+             const TFontDef& font);
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
@@ -119,7 +122,10 @@ protected:
     virtual DWORD Style() const;
     virtual DWORD ExStyle() const { return 0; }
     virtual std::wstring InitialText() const { return FCaption; }
+public:
     int Scale(int value) const;
+
+protected:
     TColor EffectiveColor() const;
     HBRUSH ColorBrush();
 
@@ -147,8 +153,8 @@ public:
     using TControl::TControl;
     const std::vector<TControl*>& Controls() const { return FControls; }
     void InsertControl(TControl* control) { FControls.push_back(control); }
-    // The area for alClient children, at 96 DPI, within this control.
-    virtual RECT ClientRect96() const;
+    // The area for alClient children, in pixels, within this control.
+    virtual RECT ClientRectPx() const;
     // The window that children are created in.
     virtual HWND ClientHandle() const { return FHandle; }
     void ApplyLayout() override;
@@ -275,10 +281,10 @@ class TGroupBox : public TWinControl {
 public:
     TGroupBox(TForm& form, const TControlDef& def);
     const std::wstring& Caption() const { return FCaption; }
-    RECT ClientRect96() const override;
+    RECT ClientRectPx() const override;
     void CreateHandle(HWND parent) override;
     void ApplyLayout() override;
-    void FontChanged() override;
+    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
 protected:
     const wchar_t* WindowClass() const override;
@@ -314,7 +320,6 @@ public:
     int ActivePageIndex() const { return FActive; }
     void SetActivePageIndex(int index);
     bool TakesFocus() const override { return true; }
-    RECT ClientRect96() const override;
     void CreateHandle(HWND parent) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
     void AddPage(TTabSheet* sheet);

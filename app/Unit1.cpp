@@ -1,0 +1,99 @@
+#include "Unit1.h"
+
+#include <windows.h>
+
+#include "Dialogs.h"
+#include "SysUtilsWin.h"
+#include "env.h"
+#include "kvlib.h"
+
+#if __has_include("Download.h")
+#include "Download.h"
+#define TERVAST_HAS_DOWNLOAD 1
+#endif
+
+TfrmAutoUpdateKorvane* frmAutoUpdateKorvane = nullptr;
+
+TfrmAutoUpdateKorvane::TfrmAutoUpdateKorvane()
+    : TForm(TFRMAUTOUPDATEKORVANE),
+      StatusBar1(Control<TStatusBar>(L"StatusBar1")),
+      PageControl1(Control<TPageControl>(L"PageControl1")),
+      TabSheet1(Control<TTabSheet>(L"TabSheet1")),
+      TabSheet2(Control<TTabSheet>(L"TabSheet2")),
+      editAutoupdateFileURL(Control<TEdit>(L"editAutoupdateFileURL")),
+      bbtnStart(Control<TBitBtn>(L"bbtnStart")),
+      ProgressBar1(Control<TProgressBar>(L"ProgressBar1")),
+      GroupBox1(Control<TGroupBox>(L"GroupBox1")),
+      Memo1(Control<TMemo>(L"Memo1")),
+      GroupBox2(Control<TGroupBox>(L"GroupBox2")),
+      Label2(Control<TLabel>(L"Label2")),
+      editBkupDirName(Control<TEdit>(L"editBkupDirName")),
+      Label1(Control<TLabel>(L"Label1")),
+      ckSedaiFunction(Control<TCheckBox>(L"ckSedaiFunction")),
+      editSedaiFunctionCount(Control<TEdit>(L"editSedaiFunctionCount")),
+      Label3(Control<TLabel>(L"Label3")) {
+    // HTTP-COMPONENTS (Part 1.103): IdHTTP1 is created and its OnWork and
+    // OnWorkBegin bound to IdHTTP1Work and IdHTTP1WorkBegin here, by the
+    // download unit's CreateHttpComponents when it exists.
+#ifdef TERVAST_HAS_DOWNLOAD
+    CreateHttpComponents(*this);
+#endif
+    RegisterHandler(L"bbtnStartClick", [this](TObject* sender) { bbtnStartClick(sender); });
+    RegisterHandler(L"FormCreate", [this](TObject* sender) { FormCreate(sender); });
+    RegisterHandler(L"FormDestroy", [this](TObject* sender) { FormDestroy(sender); });
+    BindEvents();
+}
+
+std::wstring TargetExecutable() { return ParamStr(1); }
+
+std::wstring SettingsFileName() { return ApplicationFolder() + L"_Tervast.ini"; }
+
+std::wstring CleanVersionString(const std::wstring& value) {
+    std::wstring cleaned;
+    cleaned.reserve(value.size());
+    for (wchar_t c : value)
+        if (c != L'\0') cleaned += c;
+    std::wstring result;
+    result.reserve(cleaned.size() + 8);
+    size_t from = 0;
+    for (;;) {
+        size_t at = cleaned.find(L"http:", from);
+        if (at == std::wstring::npos) break;
+        result.append(cleaned, from, at - from);
+        result += L"https:";
+        from = at + 5;
+    }
+    result.append(cleaned, from, std::wstring::npos);
+    return result;
+}
+
+void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
+    // 1. The target's path, the first argument.
+    std::wstring target = TargetExecutable();
+    if (target.empty()) {
+        MessageDlg(L"引数がありません", TMsgDlgType::mtWarning, mbOK);
+        ExitProcess(0);
+    }
+    // 2. Settings.
+    LoadSettings(SettingsFileName());
+    // 3.-5. The release address from the target's version resource.
+    std::wstring address = CleanVersionString(GetVersionInfoString(target, vkInternalName));
+    // 6.
+    if (address.empty()) {
+        MessageDlg(L"このアプリには最新アプリ場所の情報がありません", TMsgDlgType::mtError, mbOK);
+        ExitProcess(0);
+    }
+    // 7.
+    editAutoupdateFileURL->SetText(address);
+    // 8. The server's file details (Part 1.103).
+#ifdef TERVAST_HAS_DOWNLOAD
+    ShowServerFileInfo(address);
+#endif
+}
+
+void TfrmAutoUpdateKorvane::FormDestroy(TObject*) { SaveSettings(SettingsFileName()); }
+
+#if !__has_include("UpdateRun.h")
+// Part 1.106 (the update run) replaces this until its unit exists.
+void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {}
+#endif

@@ -1,0 +1,100 @@
+#include "SysUtilsWin.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+std::wstring ParamStrOf(const std::wstring& commandLine, int index) {
+    size_t p = 0, n = commandLine.size();
+    for (int i = 0;; ++i) {
+        while (p < n && commandLine[p] <= L' ') ++p;
+        if (p >= n) return {};
+        std::wstring param;
+        while (p < n && commandLine[p] > L' ') {
+            if (commandLine[p] == L'"') {
+                ++p;
+                while (p < n && commandLine[p] != L'"') param += commandLine[p++];
+                if (p < n) ++p;
+            } else {
+                param += commandLine[p++];
+            }
+        }
+        if (i == index) return param;
+    }
+}
+
+std::wstring ApplicationExeName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (got < path.size()) {
+            path.resize(got);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring ParamStr(int index) {
+    if (index == 0) return ApplicationExeName();
+    return ParamStrOf(GetCommandLineW(), index);
+}
+
+int ParamCount() {
+    std::wstring line = GetCommandLineW();
+    int count = 0;
+    while (!ParamStrOf(line, count + 1).empty()) ++count;
+    return count;
+}
+
+std::wstring ExtractFilePath(const std::wstring& fileName) {
+    size_t last = fileName.find_last_of(L"\\:");
+    return last == std::wstring::npos ? std::wstring() : fileName.substr(0, last + 1);
+}
+
+std::wstring ApplicationFolder() { return ExtractFilePath(ApplicationExeName()); }
+
+bool TryStrToInt(const std::wstring& text, int& value) {
+    size_t p = 0, n = text.size();
+    while (p < n && text[p] == L' ') ++p;
+    bool negative = false;
+    if (p < n && (text[p] == L'-' || text[p] == L'+')) negative = text[p++] == L'-';
+    bool hex = false;
+    if (p < n && text[p] == L'$') {
+        hex = true;
+        ++p;
+    } else if (p < n && (text[p] == L'x' || text[p] == L'X')) {
+        hex = true;
+        ++p;
+    } else if (p + 1 < n && text[p] == L'0' && (text[p + 1] == L'x' || text[p + 1] == L'X')) {
+        hex = true;
+        p += 2;
+    }
+    if (p >= n) return false;
+    std::uint64_t result = 0;
+    for (; p < n; ++p) {
+        wchar_t c = text[p];
+        unsigned digit;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (hex && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+        else if (hex && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+        else return false;
+        result = result * (hex ? 16 : 10) + digit;
+        if (result > 0xFFFFFFFFull) return false;
+    }
+    if (hex) {
+        // Hexadecimal fills the 32 bits: $FFFFFFFF is -1.
+        auto bits = static_cast<std::uint32_t>(result);
+        if (negative) bits = 0u - bits;
+        value = static_cast<int>(static_cast<std::int32_t>(bits));
+        return true;
+    }
+    if (negative ? result > 2147483648ull : result > 2147483647ull) return false;
+    value = negative ? static_cast<int>(-static_cast<std::int64_t>(result)) : static_cast<int>(result);
+    return true;
+}
+
+int StrToIntDef(const std::wstring& text, int def) {
+    int value = 0;
+    return TryStrToInt(text, value) ? value : def;
+}

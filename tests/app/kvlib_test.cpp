@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ struct VersionCase {
     const wchar_t* Exe;
     TVersionInfoKey Key;
     std::wstring Expected;  // exactly, U+0000 included
+    friend void PrintTo(const VersionCase& c, std::ostream* os) {
+        *os << std::string(c.Exe, c.Exe + std::wcslen(c.Exe)) << " key " << c.Key;
+    }
 };
 
 class VersionStrings : public ::testing::TestWithParam<VersionCase> {};

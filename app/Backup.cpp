@@ -1,0 +1,139 @@
+#include "Backup.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Paths.h"
+#include "ZipFiles.h"
+#include "kvlib.h"
+
+namespace {
+
+const wchar_t kTempFolderName[] = L"$$$_process_bkup_";
+const wchar_t kTempArchiveName[] = L"$$$_create.zip";
+
+bool IsFile(const std::wstring& name) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const std::wstring& name) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates the folder and its missing parents; a failure shows later, when
+// the folder is used.
+void ForceFolder(const std::wstring& folder) {
+    if (IsFolder(folder)) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(ToFsPath(folder), ignored);
+}
+
+std::wstring DateStamp(const TDateTimeParts& now) {
+    wchar_t stamp[16];
+    std::swprintf(stamp, std::size(stamp), L"%02d%02d%02d", now.Year % 100, now.Month, now.Day);
+    return stamp;
+}
+
+// Copies without ever replacing a file.
+void CopyTarget(const std::wstring& target, const std::wstring& copy) {
+    if (CopyFileW(target.c_str(), copy.c_str(), TRUE)) return;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        throw EInOutError(L"指定されたファイルは既に存在します");
+    if (error == ERROR_PATH_NOT_FOUND) throw EDirectoryNotFoundException(rtl_msg::PathNotFound);
+    throw EInOutError(SysErrorMessage(static_cast<int>(error)));
+}
+
+struct FindCloser {
+    void operator()(HANDLE handle) const { FindClose(handle); }
+};
+
+bool FolderHasEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE first = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) return false;
+    std::unique_ptr<std::remove_pointer_t<HANDLE>, FindCloser> search(first);
+    do {
+        if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0) return true;
+    } while (FindNextFileW(search.get(), &found));
+    return false;
+}
+
+// Removes the folder, which must be empty; it is never descended into.
+void RemoveEmptyFolder(const std::wstring& folder) {
+    if (FolderHasEntries(folder)) throw EInOutError(L"指定されたディレクトリは空ではありません");
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The folder's archive names in the order of the user's locale, case ignored.
+std::vector<std::wstring> SortedArchiveNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    ListFilesByMask(names, folder, L"*.zip");
+    std::stable_sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size())) == CSTR_LESS_THAN;
+    });
+    return names;
+}
+
+}  // namespace
+
+std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName) {
+    return BackupCurrentVersion(Target, BkupDirName, NowLocal());
+}
+
+std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName,
+                                  const TDateTimeParts& Now) {
+    const std::wstring targetFolder = ExtractFilePath(Target);
+    const std::wstring stamp = DateStamp(Now);
+    const std::wstring tempFolder = targetFolder + kTempFolderName;
+    const std::wstring copy = tempFolder + L"\\" + ExtractFileName(Target);
+    const std::wstring tempArchive = targetFolder + kTempArchiveName;
+    const std::wstring backupFolder = targetFolder + BkupDirName;
+
+    ForceFolder(tempFolder);
+    ForceFolder(backupFolder);
+    CopyTarget(Target, copy);
+    ZipDirectory(tempArchive, tempFolder);
+
+    std::wstring archive = MakeNumberedFileName(backupFolder, stamp, L".zip");
+    // MoveFileW never replaces a file. A failed move is not an error of the
+    // backup: the archive stays as the temporary one and the run goes on.
+    if (!MoveFileW(tempArchive.c_str(), archive.c_str())) archive = tempArchive;
+
+    if (IsFile(copy)) DeleteFileW(copy.c_str());
+    RemoveEmptyFolder(tempFolder);
+    return archive;
+}
+
+void PruneGenerations(const std::wstring& Folder, int32_t Keep) {
+    std::vector<std::wstring> names = SortedArchiveNames(Folder);
+    size_t count = names.size();
+    size_t doomed = Keep <= 0 ? count : (count > static_cast<size_t>(Keep) ? count - Keep : 0);
+    for (size_t i = 0; i < doomed; ++i) {
+        std::wstring name = Folder + L"\\" + names[i];
+        if (IsFile(name)) DeleteFileW(name.c_str());
+    }
+}
+
+void RenumberGenerations(const std::wstring& Folder) {
+    std::wstring previousStem;
+    int counter = 0;
+    for (const std::wstring& name : SortedArchiveNames(Folder)) {
+        std::wstring stem = GetDelimitedField(L"_", name, 1);
+        if (stem != previousStem) counter = 0;
+        ++counter;
+        std::wstring renamed = stem + L"_" + PadLeftWith(std::to_wstring(counter), 2, L"0") + L".zip";
+        // Never replaces: a rename whose new name is taken simply does not happen.
+        MoveFileW((Folder + L"\\" + name).c_str(), (Folder + L"\\" + renamed).c_str());
+        previousStem = stem;
+    }
+}

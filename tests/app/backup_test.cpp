@@ -1,0 +1,283 @@
+// Backups of a real executable and the pruning and renumbering of real
+// archive folders.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Backup.h"
+#include "Exceptions.h"
+#include "FixturePaths.h"
+#include "TempFolder.h"
+#include "ZipSJIS.h"
+#include "kvlib.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::vector<std::wstring> Names(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    ListFilesByMask(names, folder, L"*");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FolderExists(const std::wstring& name) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A target program in its own folder, named in Japanese so that the UTF-8
+// entry name matters.
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppFolder = Temp / L"app";
+        ASSERT_TRUE(CreateDirectoryW(AppFolder.c_str(), nullptr));
+        Target = AppFolder + L"\\更新対象.exe";
+        ASSERT_TRUE(CopyFileW(fixture_exe::japanese, Target.c_str(), TRUE));
+        TargetBytes = ReadBytes(Target);
+    }
+
+    // The archive holds the target alone, deflated, under its UTF-8 name.
+    void ExpectHoldsTarget(const std::wstring& archive) {
+        TZipFile zip;
+        zip.Open(archive, zmRead);
+        ASSERT_EQ(zip.FileCount(), 1);
+        EXPECT_EQ(zip.FileName(0), L"更新対象.exe");
+        TZipHeader header = zip.FileInfo(0);
+        EXPECT_EQ(header.CompressionMethod, 8);
+        EXPECT_NE(header.Flag & kFlagUtf8, 0) << "UTF-8 flag";
+        EXPECT_EQ(header.FileName.Bytes, Utf8(L"更新対象.exe"));
+        TBytes data;
+        zip.Read(0, data);
+        EXPECT_EQ(std::string(data.begin(), data.end()), TargetBytes);
+        zip.Close();
+    }
+
+    void ExpectNoTemporaries() {
+        EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
+        EXPECT_FALSE(FolderExists(AppFolder + L"\\$$$_process_bkup_"));
+    }
+
+    TTempFolder Temp;
+    std::wstring AppFolder, Target;
+    std::string TargetBytes;
+    const TDateTimeParts LateEvening{2099, 12, 31, 23, 59, 59};
+};
+
+TEST_F(BackupTest, NumbersBackupsPerDayAndRefillsAFreedNumber) {
+    const std::wstring bk = AppFolder + L"\\bk";
+    for (const wchar_t* number : {L"01", L"02", L"03"}) {
+        std::wstring archive = BackupCurrentVersion(Target, L"bk", LateEvening);
+        EXPECT_EQ(archive, bk + L"\\991231_" + number + L".zip");
+        ExpectNoTemporaries();
+    }
+    EXPECT_EQ(Names(AppFolder + L"\\bk"),
+              (std::vector<std::wstring>{L"991231_01.zip", L"991231_02.zip", L"991231_03.zip"}));
+    ExpectHoldsTarget(AppFolder + L"\\bk\\991231_02.zip");
+
+    ASSERT_TRUE(DeleteFileW((AppFolder + L"\\bk\\991231_01.zip").c_str()));
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), bk + L"\\991231_01.zip");
+    ExpectHoldsTarget(AppFolder + L"\\bk\\991231_01.zip");
+    // The target itself is untouched.
+    EXPECT_EQ(ReadBytes(Target), TargetBytes);
+}
+
+TEST_F(BackupTest, StampIsTodaysLocalDate) {
+    TDateTimeParts now = NowLocal();
+    wchar_t stamp[16];
+    swprintf(stamp, 16, L"%02d%02d%02d", now.Year % 100, now.Month, now.Day);
+    std::wstring archive = BackupCurrentVersion(Target, L"nested\\bk");
+    EXPECT_EQ(archive, AppFolder + L"\\nested\\bk\\" + stamp + L"_01.zip");
+    ExpectHoldsTarget(archive);
+}
+
+TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
+    std::wstring archive = BackupCurrentVersion(Target, L"", LateEvening);
+    EXPECT_EQ(archive, AppFolder + L"\\\\991231_01.zip");
+    EXPECT_TRUE(FileExistsW(AppFolder + L"\\991231_01.zip"));
+    ExpectNoTemporaries();
+
+    // Generations then look at "korvane_bkup", which does not exist: nothing
+    // is deleted or moved.
+    PruneGenerations(AppFolder + L"\\korvane_bkup", 0);
+    RenumberGenerations(AppFolder + L"\\korvane_bkup");
+    EXPECT_EQ(Names(AppFolder), (std::vector<std::wstring>{L"991231_01.zip", L"更新対象.exe"}));
+}
+
+TEST_F(BackupTest, LeftoverCopyStopsBeforeAnythingIsPacked) {
+    std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
+    ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
+    WriteBytes(tempFolder + L"\\更新対象.exe", "left over");
+    try {
+        BackupCurrentVersion(Target, L"bk", LateEvening);
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), L"指定されたファイルは既に存在します");
+    }
+    EXPECT_EQ(ReadBytes(tempFolder + L"\\更新対象.exe"), "left over");
+    EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
+    EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
+}
+
+TEST_F(BackupTest, StrayFileInTheTemporaryFolderFailsAfterTheArchiveIsInPlace) {
+    std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
+    ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
+    WriteBytes(tempFolder + L"\\stray.txt", "stray");
+    try {
+        BackupCurrentVersion(Target, L"bk", LateEvening);
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), L"指定されたディレクトリは空ではありません");
+    }
+    EXPECT_TRUE(FileExistsW(AppFolder + L"\\bk\\991231_01.zip"));
+    EXPECT_EQ(Names(tempFolder), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
+}
+
+TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
+    // '|' cannot stand in a file name: the backup folder is never made.
+    std::wstring archive = BackupCurrentVersion(Target, L"bad|name", LateEvening);
+    EXPECT_EQ(archive, AppFolder + L"\\$$$_create.zip");
+    ExpectHoldsTarget(archive);
+    EXPECT_FALSE(FolderExists(AppFolder + L"\\$$$_process_bkup_"));
+}
+
+TEST_F(BackupTest, MissingTargetRaises) {
+    EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EInOutError);
+    EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
+    EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
+}
+
+// Leaves one backup archive and the original beside the test for Info-ZIP
+// (backup_unzip_check.sh).
+TEST_F(BackupTest, LeavesAnArchiveForInfoZip) {
+    std::wstring archive = BackupCurrentVersion(Target, L"bk", LateEvening);
+    ExpectHoldsTarget(archive);
+    wchar_t cwd[MAX_PATH * 2] = L"";
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH * 2, cwd), 0u);
+    std::wstring check = std::wstring(cwd) + L"\\backup_check";
+    CreateDirectoryW(check.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(archive.c_str(), (check + L"\\backup.zip").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Target.c_str(), (check + L"\\original.exe").c_str(), FALSE));
+}
+
+// Pruning and renumbering: each file holds its first name, so that where every
+// archive went can be checked.
+struct GenerationCase {
+    const char* Label;
+    std::vector<std::wstring> Before;
+    int32_t Keep;  // INT32_MAX: no pruning
+    std::map<std::wstring, std::wstring> After;  // new name -> first name
+    friend void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.Label; }
+};
+
+class Generations : public ::testing::TestWithParam<GenerationCase> {};
+
+std::map<std::wstring, std::wstring> Contents(const std::wstring& folder) {
+    std::map<std::wstring, std::wstring> contents;
+    for (const std::wstring& name : Names(folder)) {
+        std::string bytes = ReadBytes(folder + L"\\" + name);
+        contents[name] = std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    }
+    return contents;
+}
+
+void MakeArchives(const std::wstring& folder, const std::vector<std::wstring>& names) {
+    for (const std::wstring& name : names)
+        WriteBytes(folder + L"\\" + name,
+                   std::string(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t)));
+}
+
+TEST_P(Generations, PruneThenRenumber) {
+    const GenerationCase& c = GetParam();
+    TTempFolder temp;
+    MakeArchives(temp.Path(), c.Before);
+    WriteBytes(temp / L"notes.txt", "not an archive");
+
+    if (c.Keep != INT32_MAX) PruneGenerations(temp.Path(), c.Keep);
+    RenumberGenerations(temp.Path());
+
+    auto expected = c.After;
+    std::string raw = "not an archive";
+    expected[L"notes.txt"] = std::wstring(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2);
+    EXPECT_EQ(Contents(temp.Path()), expected);
+
+    // A second run changes nothing.
+    RenumberGenerations(temp.Path());
+    EXPECT_EQ(Contents(temp.Path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Generations,
+    ::testing::Values(
+        GenerationCase{"keep3_five_on_two_days",
+                       {L"250313_01.zip", L"250313_02.zip", L"250313_03.zip", L"250314_02.zip", L"250314_05.zip"},
+                       3,
+                       {{L"250313_01.zip", L"250313_03.zip"},
+                        {L"250314_01.zip", L"250314_02.zip"},
+                        {L"250314_02.zip", L"250314_05.zip"}}},
+        GenerationCase{"keep_equal_to_count", {L"250313_02.zip", L"250314_01.zip"}, 2,
+                       {{L"250313_01.zip", L"250313_02.zip"}, {L"250314_01.zip", L"250314_01.zip"}}},
+        GenerationCase{"keep_above_count", {L"250313_01.zip", L"250313_02.zip"}, 10,
+                       {{L"250313_01.zip", L"250313_01.zip"}, {L"250313_02.zip", L"250313_02.zip"}}},
+        GenerationCase{"keep0_deletes_all", {L"250313_01.zip", L"250314_01.zip", L"abc.zip"}, 0, {}},
+        GenerationCase{"negative_keep_deletes_all", {L"250313_01.zip", L"250314_01.zip"}, -1, {}},
+        // A name beginning with a letter sorts after the dated ones and counts as newest.
+        GenerationCase{"letter_name_is_newest",
+                       {L"250313_01.zip", L"250314_01.zip", L"abc.zip"},
+                       2,
+                       {{L"250314_01.zip", L"250314_01.zip"}, {L"abc.zip_01.zip", L"abc.zip"}}},
+        // Case is ignored in the order, the new extension is lower case.
+        GenerationCase{"case_ignored_in_order",
+                       {L"Bcd_7.ZIP", L"abc_3.zip"},
+                       1,
+                       {{L"Bcd_01.zip", L"Bcd_7.ZIP"}}},
+        // Empty stems form one group.
+        GenerationCase{"underscore_names",
+                       {L"_x.zip", L"_y.zip"},
+                       INT32_MAX,
+                       {{L"_01.zip", L"_x.zip"}, {L"_02.zip", L"_y.zip"}}},
+        // Stems differing in case are different groups; the second rename's
+        // name is taken (the folder ignores case), so it keeps its name.
+        GenerationCase{"stems_compared_exactly",
+                       {L"abc_5.zip", L"ABC_6.zip"},
+                       INT32_MAX,
+                       {{L"abc_01.zip", L"abc_5.zip"}, {L"ABC_6.zip", L"ABC_6.zip"}}}),
+    [](const ::testing::TestParamInfo<GenerationCase>& info) { return std::string(info.param.Label); });
+
+TEST(GenerationsOverNinetyNine, NoArchiveIsLost) {
+    TTempFolder temp;
+    std::vector<std::wstring> names;
+    for (int n = 1; n <= 101; ++n)
+        if (n != 5) names.push_back(L"250314_" + PadLeftWith(std::to_wstring(n), 2, L"0") + L".zip");
+    MakeArchives(temp.Path(), names);
+
+    PruneGenerations(temp.Path(), 1000);
+    RenumberGenerations(temp.Path());
+
+    auto after = Contents(temp.Path());
+    ASSERT_EQ(after.size(), names.size());
+    std::vector<std::wstring> firstNames;
+    for (const auto& [name, first] : after) {
+        EXPECT_EQ(GetDelimitedField(L"_", name, 1), L"250314");
+        firstNames.push_back(first);
+    }
+    std::sort(firstNames.begin(), firstNames.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(firstNames, names);
+    // The gap at 05 is closed by the move of 06.
+    EXPECT_EQ(after[L"250314_05.zip"], L"250314_06.zip");
+}
+
+}  // namespace

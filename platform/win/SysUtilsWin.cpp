@@ -47,11 +47,6 @@ int ParamCount() {
     return count;
 }
 
-std::wstring ExtractFilePath(const std::wstring& fileName) {
-    size_t last = fileName.find_last_of(L"\\:");
-    return last == std::wstring::npos ? std::wstring() : fileName.substr(0, last + 1);
-}
-
 std::wstring ApplicationFolder() { return ExtractFilePath(ApplicationExeName()); }
 
 bool TryStrToInt(const std::wstring& text, int& value) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Paths.h"
+
 // The arguments as the platform splits the command line: separated by
 // spaces and control characters; a double quote starts a run that ends at
 // the next one, the quotes dropped. ParamStr(0) is the executable's full
@@ -15,8 +17,6 @@ std::wstring ParamStrOf(const std::wstring& commandLine, int index);
 
 // The full path of the program's own executable.
 std::wstring ApplicationExeName();
-// The path up to and including its last "\" or ":".
-std::wstring ExtractFilePath(const std::wstring& fileName);
 // The tool's folder: ExtractFilePath(ApplicationExeName()).
 std::wstring ApplicationFolder();
 

@@ -1,0 +1,13 @@
+// The step that replaces the installed target: wait until it is closed,
+// unpack the release over the tool's folder, start the target again.
+#pragma once
+
+#include <string>
+
+inline constexpr const wchar_t* UpdatedApplicationTitle = L"アップデートされたアプリ";
+
+// Archive: the downloaded release. BackupArchive: the backup made at the
+// start of this run, from which the target's executable is written again
+// when the release cannot be unpacked or holds no executable at the target's
+// path (empty: no way back).
+void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive);

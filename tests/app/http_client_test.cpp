@@ -1,0 +1,416 @@
+// THttpClient against the local HTTPS test server: status and redirect rules,
+// answer headers, the body into a stream with progress, failures, TLS checks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <chrono>
+#include <functional>
+
+#include "HttpClient.h"
+#include "Url.h"
+#include "http_test_support.h"
+
+namespace {
+
+// ---- addresses (no server needed) ----
+
+struct UriCase {
+    const wchar_t* address;
+    const wchar_t* uri;
+    const wchar_t* document;
+};
+
+class UriForm : public testing::TestWithParam<UriCase> {};
+
+TEST_P(UriForm, ShowsPortOnlyWhenNotDefaultAndNeverUserOrFragment) {
+    TUri uri(GetParam().address);
+    EXPECT_EQ(uri.URI(), GetParam().uri);
+    EXPECT_EQ(uri.Document, GetParam().document);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, UriForm,
+    testing::Values(UriCase{L"https://example.com/a/b/app.zip", L"https://example.com/a/b/app.zip", L"app.zip"},
+                    UriCase{L"HTTPS://example.com:443/app.zip", L"https://example.com/app.zip", L"app.zip"},
+                    UriCase{L"http://example.com:80/app.zip", L"http://example.com/app.zip", L"app.zip"},
+                    UriCase{L"https://example.com:8443/x/app.zip", L"https://example.com:8443/x/app.zip", L"app.zip"},
+                    UriCase{L"https://user:pw@example.com/app.zip#frag", L"https://example.com/app.zip", L"app.zip"},
+                    UriCase{L"https://example.com/dl/get.php?f=a/b.zip", L"https://example.com/dl/get.php?f=a/b.zip", L"get.php"},
+                    UriCase{L"https://example.com", L"https://example.com/", L""},
+                    UriCase{L"https://example.com/files/", L"https://example.com/files/", L""}));
+
+struct ResolveCase {
+    const wchar_t* reference;
+    const wchar_t* uri;
+};
+
+class UriResolve : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(UriResolve, FollowsReferenceRules) {
+    TUri base(L"https://example.com:8443/a/b/c.zip?q=1");
+    EXPECT_EQ(base.Resolve(GetParam().reference).URI(), GetParam().uri);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, UriResolve,
+    testing::Values(ResolveCase{L"d.zip", L"https://example.com:8443/a/b/d.zip"},
+                    ResolveCase{L"../x/d.zip", L"https://example.com:8443/a/x/d.zip"},
+                    ResolveCase{L"../../../../d.zip", L"https://example.com:8443/d.zip"},
+                    ResolveCase{L"/root/d.zip?v=2", L"https://example.com:8443/root/d.zip?v=2"},
+                    ResolveCase{L"//cdn.example.net/d.zip", L"https://cdn.example.net/d.zip"},
+                    ResolveCase{L"http://other.example/d.zip", L"http://other.example/d.zip"},
+                    ResolveCase{L"?q=2", L"https://example.com:8443/a/b/c.zip?q=2"},
+                    ResolveCase{L"./d.zip#part", L"https://example.com:8443/a/b/d.zip"},
+                    ResolveCase{L"", L"https://example.com:8443/a/b/c.zip?q=1"}));
+
+class BadAddress : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(BadAddress, IsRefusedBeforeAnyRequest) {
+    THttpClient http;
+    EXPECT_THROW(http.Head(GetParam()), EHttpError);
+    EXPECT_EQ(http.ResponseCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, BadAddress,
+                         testing::Values(L"ftp://example.com/app.zip", L"https:///app.zip", L"https://example.com:0/a",
+                                         L"https://example.com:65536/a", L"https://example.com:8x/a",
+                                         L"app.zip", L"https://exa mple.com/a", L""));
+
+TEST(UriRequestTarget, EncodesWhatMayNotStandInTheRequestLine) {
+    TUri uri(L"https://example.com/new files/アプリ.zip?name=a b");
+    EXPECT_EQ(uri.RequestTarget(), L"/new%20files/%E3%82%A2%E3%83%97%E3%83%AA.zip?name=a%20b");
+}
+
+// ---- HEAD: statuses, redirects, answer headers ----
+
+struct HeadCase {
+    const char* name;
+    std::string path;             // below the server's base; {tag} is replaced
+    bool raises;
+    int code;                     // ResponseCode afterwards
+    std::string finalPath;        // URL.URI below the base; empty: unchecked
+    int64_t contentLength;
+    TDateTimeParts lastModified;  // TZ=Asia/Tokyo
+};
+
+const TDateTimeParts kServerDate{1994, 11, 15, 17, 12, 31};  // 08:12:31 GMT
+
+std::string Replace(std::string s, const std::string& what, const std::string& with) {
+    for (size_t at; (at = s.find(what)) != std::string::npos;) s.replace(at, what.size(), with);
+    return s;
+}
+
+class Head : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(Head, ReportsStatusAddressAndHeaders) {
+    const HeadCase& c = GetParam();
+    std::string tag = UniqueTag();
+    THttpClient http;
+    http.HandleRedirects = true;
+    std::wstring address = ServerBase() + Widen(Replace(c.path, "{tag}", tag));
+    if (c.raises) EXPECT_THROW(http.Head(address), EHttpError);
+    else EXPECT_NO_THROW(http.Head(address));
+    EXPECT_EQ(http.ResponseCode, c.code);
+    if (!c.finalPath.empty()) {
+        EXPECT_EQ(http.URL.URI(), ServerBase() + Widen(Replace(c.finalPath, "{tag}", tag)));
+    }
+    if (!c.raises) {
+        EXPECT_EQ(http.Response.ContentLength, c.contentLength);
+        const auto& lm = http.Response.LastModified;
+        EXPECT_EQ(std::vector<int>({lm.Year, lm.Month, lm.Day, lm.Hour, lm.Minute, lm.Second}),
+                  std::vector<int>({c.lastModified.Year, c.lastModified.Month, c.lastModified.Day,
+                                    c.lastModified.Hour, c.lastModified.Minute, c.lastModified.Second}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, Head,
+    testing::Values(
+        HeadCase{"Plain", "/file/1234/{tag}/app.zip", false, 200, "/file/1234/{tag}/app.zip", 1234, kServerDate},
+        HeadCase{"NoLastModified", "/nolm/55/{tag}/app.zip", false, 200, "", 55, kZeroDateTime},
+        HeadCase{"NoContentLength", "/nolen/55/{tag}/app.zip", false, 200, "", -1, kServerDate},
+        HeadCase{"ThreeGigabytes", "/huge/{tag}/app.zip", false, 200, "", 3000000000LL, kServerDate},
+        HeadCase{"RedirectChain", "/redirect/302/3/file/10/{tag}/app_1.2.zip", false, 200,
+                 "/file/10/{tag}/app_1.2.zip", 10, kServerDate},
+        HeadCase{"RelativeLocation", "/to/307?u=../file/7/{tag}/rel.zip", false, 200, "/file/7/{tag}/rel.zip", 7,
+                 kServerDate},
+        HeadCase{"FourteenRedirectsThenTheAnswerStands", "/loop/0/{tag}", false, 302, "/loop/14/{tag}", 0,
+                 kZeroDateTime},
+        HeadCase{"NotFound", "/status/404/{tag}", true, 404, "/status/404/{tag}", 0, {}},
+        HeadCase{"ServerError", "/status/500/{tag}", true, 500, "", 0, {}},
+        HeadCase{"NotModifiedIsNoSuccess", "/status/304/{tag}", true, 304, "", 0, {}},
+        HeadCase{"RedirectWithoutLocation", "/status/302/{tag}", true, 302, "", 0, {}},
+        HeadCase{"UnreachableRedirectKeepsItsStatus", "/to/301?u=https://localhost:1/{tag}/app.zip", true, 301,
+                 "", 0, {}},
+        HeadCase{"RedirectToABadAddress", "/to/302?u=ftp://localhost/{tag}", true, 302, "", 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeadFailure, StatusFailureIsAProtocolExceptionWithTheCode) {
+    THttpClient http;
+    try {
+        http.Head(ServerBase() + L"/status/404/" + Widen(UniqueTag()));
+        FAIL() << "no exception";
+    } catch (const EHttpProtocolException& e) {
+        EXPECT_EQ(e.ErrorCode(), 404);
+        EXPECT_NE(e.Message().find(L"404"), std::wstring::npos);
+    }
+}
+
+TEST(HeadFailure, WithoutHandleRedirectsARedirectFails) {
+    THttpClient http;
+    EXPECT_THROW(http.Head(ServerBase() + L"/redirect/302/1/file/3/" + Widen(UniqueTag())), EHttpProtocolException);
+    EXPECT_EQ(http.ResponseCode, 302);
+}
+
+TEST(RequestHeaders, AcceptAndUserAgentAsGivenOnEveryHop) {
+    std::string tag = UniqueTag();
+    THttpClient http;
+    http.HandleRedirects = true;
+    http.Head(ServerBase() + L"/redirect/302/2/file/3/" + Widen(tag) + L"/app.zip");
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), 3u);
+    for (const auto& line : log) {
+        EXPECT_EQ(line[0], "HEAD");
+        EXPECT_EQ(line[2], "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+        EXPECT_EQ(line[3], "Mozilla/3.0 (compatible; Indy Library)");
+    }
+}
+
+TEST(Cookies, SentBackOnRedirectsAndLaterRequestsOnlyWherePathMatches) {
+    std::string tag = UniqueTag();
+    THttpClient http;
+    http.HandleRedirects = true;
+    http.Head(ServerBase() + L"/setcookie/needcookie/5/" + Widen(tag) + L"/a.zip");
+    EXPECT_EQ(http.ResponseCode, 200);
+    http.Disconnect();  // cookies outlive the connection
+    TBytesStream out;
+    http.Get(ServerBase() + L"/needcookie/5/" + Widen(tag) + L"/b.zip", out);
+    EXPECT_EQ(out.Size(), 5);
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0][4], "");
+    EXPECT_EQ(log[1][4], "sid=s3cr3t");
+    EXPECT_EQ(log[2][4], "sid=s3cr3t");
+
+    THttpClient fresh;  // a new client starts without cookies
+    EXPECT_THROW(fresh.Head(ServerBase() + L"/needcookie/5/" + Widen(tag) + L"/c.zip"), EHttpProtocolException);
+    EXPECT_EQ(fresh.ResponseCode, 403);
+}
+
+// ---- GET: the body into a stream, with progress ----
+
+struct Progress {
+    int begins = 0;
+    int64_t max = -1;
+    int64_t sizeAtBegin = -1;
+    std::vector<int64_t> counts;
+    std::vector<int64_t> remaining;  // stream size - position at each step
+    void Attach(THttpClient& http, TStream& stream) {
+        http.OnWorkBegin = [this, &stream](TObject*, TWorkMode, int64_t m) {
+            ++begins;
+            max = m;
+            sizeAtBegin = stream.Size();
+        };
+        http.OnWork = [this, &stream](TObject*, TWorkMode, int64_t n) {
+            counts.push_back(n);
+            remaining.push_back(stream.Size() - stream.Position());
+        };
+    }
+};
+
+struct GetCase {
+    const char* name;
+    std::string route;  // {size} and {tag} are replaced
+    int64_t size;
+    int64_t workMax;
+    bool reserves;  // the stream is sized to the announced length before the body
+};
+
+class GetBody : public testing::TestWithParam<GetCase> {};
+
+TEST_P(GetBody, WritesTheWholeBodyWithProgress) {
+    const GetCase& c = GetParam();
+    THttpClient http;
+    TBytesStream out;
+    const uint8_t prefix[3] = {'a', 'b', 'c'};
+    out.WriteBuffer(prefix, 3);  // the body goes after what the stream holds
+    Progress p;
+    p.Attach(http, out);
+    std::string path = Replace(Replace(c.route, "{size}", std::to_string(c.size)), "{tag}", UniqueTag());
+    http.Get(ServerBase() + Widen(path), out);
+
+    ASSERT_EQ(out.Size(), 3 + c.size);
+    std::vector<uint8_t> body(out.Bytes().begin() + 3, out.Bytes().end());
+    EXPECT_EQ(FirstPatternMismatch(body), -1);
+    EXPECT_EQ(out.Bytes()[0], 'a');
+    EXPECT_EQ(p.begins, 1);
+    EXPECT_EQ(p.max, c.workMax);
+    EXPECT_EQ(p.sizeAtBegin, c.reserves ? 3 + c.size : 3);
+    ASSERT_FALSE(p.counts.empty());
+    EXPECT_GT(p.counts.size(), 1u) << "progress after each block, not once";
+    EXPECT_EQ(p.counts.back(), c.size);
+    for (size_t i = 0; i < p.counts.size(); ++i) {
+        if (i) {
+            EXPECT_GT(p.counts[i], p.counts[i - 1]);
+        }
+        EXPECT_EQ(p.remaining[i], c.reserves ? c.size - p.counts[i] : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, GetBody,
+                         testing::Values(GetCase{"ContentLength", "/file/{size}/{tag}/app.zip", 3000000, 3000000, true},
+                                         GetCase{"UntilClose", "/nolen/{size}/{tag}/app.zip", 3000000, 0, false},
+                                         GetCase{"Chunked", "/chunked/{size}/{tag}/app.zip", 3000000, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetBody, AnEarlyEndIsCompletedByARangeRequestForTheSameFile) {
+    std::string tag = UniqueTag();
+    THttpClient http;
+    TBytesStream out;
+    Progress p;
+    p.Attach(http, out);
+    http.Get(ServerBase() + L"/cutrange/1000000/" + Widen(tag) + L"/app.zip", out);
+    ASSERT_EQ(out.Size(), 1000000);
+    EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
+    EXPECT_EQ(p.begins, 1);
+    EXPECT_EQ(p.counts.back(), 1000000);
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), 2u);  // the whole file, then the rest
+}
+
+TEST(GetBody, EmptyBodyCompletes) {
+    THttpClient http;
+    TBytesStream out;
+    http.Get(ServerBase() + L"/file/0/" + Widen(UniqueTag()) + L"/empty.zip", out);
+    EXPECT_EQ(out.Size(), 0);
+}
+
+struct GetFailureCase {
+    const char* name;
+    std::string route;
+    int64_t maxKept;  // the stream keeps at most this many bytes, all of the body
+    int code;
+};
+
+class GetFailure : public testing::TestWithParam<GetFailureCase> {};
+
+TEST_P(GetFailure, RaisesAndKeepsOnlyTheBytesReceived) {
+    const GetFailureCase& c = GetParam();
+    THttpClient http;
+    http.ReadTimeout = 1500;
+    TBytesStream out;
+    std::string path = Replace(c.route, "{tag}", UniqueTag());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(http.Get(ServerBase() + Widen(path), out), EHttpError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(http.ResponseCode, c.code);
+    EXPECT_LE(out.Size(), c.maxKept);
+    EXPECT_EQ(out.Position(), out.Size());
+    EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, GetFailure,
+    testing::Values(GetFailureCase{"CutShort", "/short/2000000/{tag}/app.zip", 1000000, 200},
+                    GetFailureCase{"ErrorStatusWritesNothing", "/status/404/{tag}/app.zip", 0, 404},
+                    GetFailureCase{"SilentServer", "/stall/20/{tag}", 0, 0},
+                    GetFailureCase{"ServerFallsSilentInTheBody", "/stallbody/20/5000/{tag}", 10, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Wine 8's WinHTTP ends a chunked body that breaks off as if it were complete
+// (and hands over the broken chunk's first bytes); Windows reports the error.
+TEST(GetFailureOnWindows, BrokenChunkedBody) {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine's WinHTTP does not report a broken chunked body";
+    THttpClient http;
+    TBytesStream out;
+    EXPECT_THROW(http.Get(ServerBase() + L"/brokenchunk/2000000/" + Widen(UniqueTag()) + L"/app.zip", out), EHttpError);
+    EXPECT_LE(out.Size(), 1000000 + 5000);
+}
+
+// A stream that only counts, so a body past 2 GiB needs neither memory nor disk.
+class TCountingStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        auto bytes = static_cast<const uint8_t*>(buffer);
+        for (int32_t i = 0; i < count; i += 4093)
+            if (bytes[i] != PatternByte(FPosition + i)) Mismatch = true;
+        FPosition += count;
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        FPosition = origin == TSeekOrigin::soBeginning ? offset : origin == TSeekOrigin::soCurrent ? FPosition + offset : FSize + offset;
+        return FPosition;
+    }
+    int64_t GetSize() override { return FSize; }
+    void SetSize(int64_t size) override { FSize = size; }
+    bool Mismatch = false;
+
+private:
+    int64_t FPosition = 0, FSize = 0;
+};
+
+TEST(GetBody, PastTwoGibibytesCompletes) {
+    const int64_t size = (int64_t{1} << 31) + 123457;
+    THttpClient http;
+    TCountingStream out;
+    Progress p;
+    p.Attach(http, out);
+    http.Get(ServerBase() + L"/file/" + std::to_wstring(size) + L"/" + Widen(UniqueTag()) + L"/big.zip", out);
+    EXPECT_EQ(out.Size(), size);
+    EXPECT_EQ(out.Position(), size);
+    EXPECT_FALSE(out.Mismatch);
+    EXPECT_EQ(p.max, size);
+    EXPECT_EQ(p.counts.back(), size);
+}
+
+// ---- TLS ----
+
+struct TlsCase {
+    const char* name;
+    std::string listener;
+    const wchar_t* host;
+};
+
+class TlsRefused : public testing::TestWithParam<TlsCase> {};
+
+TEST_P(TlsRefused, FailsLikeAnyFailedRequest) {
+    const TlsCase& c = GetParam();
+    THttpClient http;
+    http.HandleRedirects = true;
+    std::wstring address = L"https://" + std::wstring(c.host) + L":" + std::to_wstring(ServerPort(c.listener)) +
+                           L"/file/10/" + Widen(UniqueTag()) + L"/app.zip";
+    try {
+        http.Head(address);
+        FAIL() << "connected";
+    } catch (const EHttpProtocolException&) {
+        FAIL() << "got an answer";
+    } catch (const EHttpError& e) {
+        EXPECT_TRUE(e.SystemError() == ERROR_WINHTTP_SECURE_FAILURE ||
+                    e.SystemError() == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ||
+                    e.SystemError() == ERROR_WINHTTP_SECURE_INVALID_CA ||
+                    e.SystemError() == ERROR_WINHTTP_SECURE_CERT_CN_INVALID)
+            << e.SystemError();
+    }
+    EXPECT_EQ(http.ResponseCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, TlsRefused,
+                         testing::Values(TlsCase{"SelfSigned", "selfsigned", L"localhost"},
+                                         TlsCase{"NameMismatch", "https", L"127.0.0.1"},
+                                         TlsCase{"OlderThanTls12", "tls11", L"localhost"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Plain, HttpWithAnExplicitPortWorks) {
+    THttpClient http;
+    TBytesStream out;
+    http.Get(ServerBase("http") + L"/file/100/" + Widen(UniqueTag()) + L"/app.zip", out);
+    EXPECT_EQ(out.Size(), 100);
+    EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "Download.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "Dialogs.h"
+#include "FileStream.h"
+#include "HttpClient.h"
+#include "SysUtilsWin.h"
+#include "Unit1.h"
+
+namespace {
+
+// Runs on every way out of a routine, an exception included.
+class TClosingSteps {
+public:
+    explicit TClosingSteps(THttpClient& http) : FHttp(http) {}
+    ~TClosingSteps() {
+        FHttp.Disconnect();
+        Screen->SetCursor(crDefault);
+    }
+    TClosingSteps(const TClosingSteps&) = delete;
+    TClosingSteps& operator=(const TClosingSteps&) = delete;
+
+private:
+    THttpClient& FHttp;
+};
+
+}  // namespace
+
+void CreateHttpComponents(TfrmAutoUpdateKorvane& form) {
+    THttpClient* http = form.Own(std::make_shared<THttpClient>());
+    http->OnWorkBegin = [&form](TObject* sender, TWorkMode mode, std::int64_t max) {
+        form.IdHTTP1WorkBegin(sender, mode, max);
+    };
+    http->OnWork = [&form](TObject* sender, TWorkMode mode, std::int64_t count) { form.IdHTTP1Work(sender, mode, count); };
+    form.IdHTTP1 = http;
+}
+
+std::wstring FormatServerDate(int year, int month, int day, int hour, int minute) {
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%04d年%02d月%02d日 %02d時%02d分", year, month, day, hour, minute);
+    return text;
+}
+
+std::wstring DownloadFileName(const std::wstring& address) {
+    std::wstring path = address;
+    for (auto& c : path)
+        if (c == L'/') c = L'\\';
+    return ExtractFileName(path);
+}
+
+bool HeadWithRetry(THttpClient& http, const std::wstring& address) {
+    http.HandleRedirects = true;
+    try {
+        http.Head(address);
+        return true;
+    } catch (const std::exception&) {
+        // Whatever went wrong: only a failure whose last answer was a 302 gets a second try.
+        if (http.ResponseCode != 302) return false;
+    }
+    http.Head(http.Response.Location);
+    return true;
+}
+
+void ShowServerFileInfo(const std::wstring& address) {
+    TfrmAutoUpdateKorvane& form = *frmAutoUpdateKorvane;
+    THttpClient& http = *form.IdHTTP1;
+    form.Memo1->Lines->Clear();
+    Screen->SetCursor(crHourGlass);
+    TClosingSteps closing(http);
+    if (!HeadWithRetry(http, address)) {
+        MessageDlg(kServerFileNotFound, TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    const TDateTimeParts& t = http.Response.LastModified;
+    form.Memo1->Lines->Add(L"最終更新日時   : " + FormatServerDate(t.Year, t.Month, t.Day, t.Hour, t.Minute));
+    form.Memo1->Lines->Add(L"ファイルサイズ : " + std::to_wstring(http.Response.ContentLength) + L" バイト");
+    form.Memo1->Lines->Add(L"サーバーパス名 : " + http.URL.URI());
+    form.Memo1->Lines->Add(L"ファイル名     : " + http.URL.Document);
+    form.Memo1->Lines->Add(L"");
+}
+
+std::wstring DownloadLatestModule() {
+    TfrmAutoUpdateKorvane& form = *frmAutoUpdateKorvane;
+    THttpClient& http = *form.IdHTTP1;
+    form.Memo1->Lines->Clear();
+    form.StatusBar1->SetSimpleText(L"");
+    std::wstring address = form.editAutoupdateFileURL->Text();
+    form.ProgressBar1->SetPosition(0);
+    Screen->SetCursor(crHourGlass);
+    TClosingSteps closing(http);
+    if (!HeadWithRetry(http, address)) {
+        MessageDlg(kServerFileNotFound, TMsgDlgType::mtInformation, mbOK);
+        return L"";
+    }
+    // The GET goes to where the HEAD arrived, not to the release address.
+    std::wstring finalAddress = http.URL.URI();
+    std::wstring path = ApplicationFolder() + DownloadFileName(finalAddress);
+    {
+        auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
+        form.AStream = stream.get();
+        try {
+            http.Get(finalAddress, *stream);
+        } catch (...) {
+            form.AStream = nullptr;
+            throw;
+        }
+        form.AStream = nullptr;
+    }
+    form.StatusBar1->SetSimpleText(L"ダウンロード終了");
+    return path;
+}
+
+void TfrmAutoUpdateKorvane::IdHTTP1WorkBegin(TObject*, TWorkMode, std::int64_t AWorkCountMax) {
+    // The bar scales counts past its 32-bit range itself.
+    ProgressBar1->SetMax(AWorkCountMax);
+}
+
+void TfrmAutoUpdateKorvane::IdHTTP1Work(TObject*, TWorkMode, std::int64_t AWorkCount) {
+    ProgressBar1->SetPosition(AWorkCount);
+    if (!AStream) return;  // no download's GET under way: nothing to count down
+    std::int64_t rest = AStream->Size() - AStream->Position();
+    StatusBar1->SetSimpleText(L"残り　" + std::to_wstring(rest) + L" バイト");
+    StatusBar1->Update();
+}

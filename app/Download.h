@@ -1,0 +1,33 @@
+// The server query at start-up and the download of the release archive,
+// through the main window's HTTP client IdHTTP1. The progress handlers
+// (TfrmAutoUpdateKorvane::IdHTTP1WorkBegin / IdHTTP1Work) live in Download.cpp.
+#pragma once
+
+#include <string>
+
+class TfrmAutoUpdateKorvane;
+class THttpClient;
+
+inline constexpr const wchar_t* kServerFileNotFound = L"指定したページまたはファイルが見つかりませんでした．";
+
+// Creates the window's HTTP client (owned by the window) and binds its work
+// events to the window's progress handlers.
+void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
+
+// HEAD of the address; fills Memo1 with the file's details, or shows the
+// not-found box. Raises what the repeated HEAD after a 302 raises.
+void ShowServerFileInfo(const std::wstring& address);
+// HEAD of the release address, then GET of the address it reached into a
+// file in the tool's folder; the file's full path, or empty when the HEAD
+// step failed (the not-found box was shown). Raises EFCreateError when the
+// file cannot be created, and what the repeated HEAD and the GET raise.
+std::wstring DownloadLatestModule();
+
+// The HEAD step of both: true when the address (or, after a failure with
+// status 302, the answer's Location) answered; false on any other failure.
+// A failure of the repeated request is raised.
+bool HeadWithRetry(THttpClient& http, const std::wstring& address);
+// The text of the address after its last '/', '\' or ':'.
+std::wstring DownloadFileName(const std::wstring& address);
+// "yyyy年mm月dd日 hh時nn分"
+std::wstring FormatServerDate(int year, int month, int day, int hour, int minute);

@@ -22,3 +22,14 @@ tervast_add_gtest(NAME http_client_test
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/http_test_support.cpp
                   LIBS platform_win)
 set_tests_properties(http_client_test PROPERTIES FIXTURES_REQUIRED http_server ENVIRONMENT "${TERVAST_HTTP_TEST_ENV}")
+
+# The server query and the download of the tool itself.
+if(TARGET _Tervast64 AND TARGET fixture_support AND TARGET test_driver)
+  string(REPLACE "/" "\\\\" TERVAST_TOOL_EXE_WIN "Z:${CMAKE_BINARY_DIR}/app/_Tervast64.exe")
+  tervast_add_gtest(NAME http_tool_test
+                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_tool_test.cpp ${CMAKE_CURRENT_LIST_DIR}/http_test_support.cpp
+                    LIBS test_driver fixture_support tervast_app GUI)
+  target_compile_definitions(http_tool_test PRIVATE "TERVAST_TOOL_EXE=L\"${TERVAST_TOOL_EXE_WIN}\"")
+  add_dependencies(http_tool_test _Tervast64)
+  set_tests_properties(http_tool_test PROPERTIES FIXTURES_REQUIRED http_server ENVIRONMENT "${TERVAST_HTTP_TEST_ENV}")
+endif()

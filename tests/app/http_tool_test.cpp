@@ -1,0 +1,279 @@
+// The server query at start-up (the real tool under Wine, its memo read
+// from outside) and the download (the main window built in this process,
+// DownloadLatestModule called as the start button's run calls it), both
+// against the local HTTPS test server.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "Download.h"
+#include "Driver.h"
+#include "FileStream.h"
+#include "FixturePaths.h"
+#include "Forms.h"
+#include "HttpClient.h"
+#include "SysUtilsWin.h"
+#include "TempFolder.h"
+#include "Unit1.h"
+#include "VersionResource.h"
+#include "http_test_support.h"
+
+namespace {
+
+constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+std::string Replace(std::string s, const std::string& what, const std::string& with) {
+    for (size_t at; (at = s.find(what)) != std::string::npos;) s.replace(at, what.size(), with);
+    return s;
+}
+
+// ---------------------------------------------------------------- start-up
+
+struct InfoCase {
+    const char* Name;
+    std::string Path;      // release address below the server; {tag} replaced
+    std::string Memo;      // expected memo text; {base} and {tag} replaced
+    const wchar_t* Caption;  // a box shown instead (nullptr: none)
+    std::string BoxText;   // exact, or "head|tail"
+};
+
+void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.Name; }
+
+class ServerFileInfo : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
+    const InfoCase& c = GetParam();
+    std::string tag = UniqueTag();
+    TTempFolder folder;
+    std::wstring exe = folder / L"_Tervast64.exe", target = folder / L"target.exe";
+    ASSERT_TRUE(CopyFileW(TERVAST_TOOL_EXE, exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(fixture_exe::japanese, target.c_str(), FALSE));
+    // The tool turns "http:" into "https:", so this reaches the TLS listener.
+    std::string base = "https://localhost:" + std::to_string(ServerPort("https"));
+    std::wstring address = L"http://localhost:" + std::to_wstring(ServerPort("https")) + Widen(Replace(c.Path, "{tag}", tag));
+    SetVersionStrings(target, {{L"InternalName", address}});
+
+    TProcess process(exe, Quoted(target));
+    if (c.Caption) {
+        HWND box = WaitForMessageBox(process, c.Caption);
+        // The box text is matched at both ends: the middle may hold the system's own words.
+        std::string text = Utf8(MessageBoxText(box)), expected = Replace(c.BoxText, "{tag}", tag);
+        auto cut = expected.find('|');
+        std::string head = expected.substr(0, cut), tail = cut == std::string::npos ? "" : expected.substr(cut + 1);
+        EXPECT_TRUE(text.starts_with(head) && text.ends_with(tail) && text.size() >= head.size() + tail.size())
+            << text;
+        PressButton(box);
+    }
+    HWND main = WaitForWindow(process, kMainTitle);
+    EXPECT_EQ(Utf8(WindowText(Control(main, L"Memo1"))), Replace(Replace(c.Memo, "{base}", base), "{tag}", tag));
+    EXPECT_EQ(FindAnyMessageBox(process.Id()), nullptr);
+    PostClose(main);
+    EXPECT_EQ(process.WaitExit(), 0u);
+}
+
+const std::string kFound = "指定したページまたはファイルが見つかりませんでした．";
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ServerFileInfo,
+    testing::Values(
+        InfoCase{"Details", "/file/1234/{tag}/app.zip",
+                 "最終更新日時   : 1994年11月15日 17時12分\r\nファイルサイズ : 1234 バイト\r\n"
+                 "サーバーパス名 : {base}/file/1234/{tag}/app.zip\r\nファイル名     : app.zip\r\n",
+                 nullptr, ""},
+        InfoCase{"NoLastModifiedNoLength", "/nolen/0/{tag}/x.zip",
+                 "最終更新日時   : 1994年11月15日 17時12分\r\nファイルサイズ : -1 バイト\r\n"
+                 "サーバーパス名 : {base}/nolen/0/{tag}/x.zip\r\nファイル名     : x.zip\r\n",
+                 nullptr, ""},
+        InfoCase{"ZeroDate", "/nolm/5/{tag}/x.zip",
+                 "最終更新日時   : 1899年12月30日 00時00分\r\nファイルサイズ : 5 バイト\r\n"
+                 "サーバーパス名 : {base}/nolm/5/{tag}/x.zip\r\nファイル名     : x.zip\r\n",
+                 nullptr, ""},
+        InfoCase{"ThreeGigabytesWhole", "/huge/{tag}/big.zip",
+                 "最終更新日時   : 1994年11月15日 17時12分\r\nファイルサイズ : 3000000000 バイト\r\n"
+                 "サーバーパス名 : {base}/huge/{tag}/big.zip\r\nファイル名     : big.zip\r\n",
+                 nullptr, ""},
+        InfoCase{"RedirectChainShowsTheFinalAddress", "/redirect/302/3/file/10/{tag}/app_1.2.zip",
+                 "最終更新日時   : 1994年11月15日 17時12分\r\nファイルサイズ : 10 バイト\r\n"
+                 "サーバーパス名 : {base}/file/10/{tag}/app_1.2.zip\r\nファイル名     : app_1.2.zip\r\n",
+                 nullptr, ""},
+        InfoCase{"NotFound", "/status/404/{tag}/app.zip", "", L"情報", kFound},
+        InfoCase{"MovedPermanentlyToNowhere", "/to/301?u=https://localhost:1/{tag}/app.zip", "", L"情報", kFound},
+        // A 302 whose target fails gets one more HEAD, whose failure is no
+        // "not found" but an error the application's handler shows.
+        InfoCase{"FoundToNowhereRaises", "/to/302?u=https://localhost:1/{tag}/app.zip", "", L"_tervast64",
+                 "サーバーに接続できません (12029|): https://localhost:1/{tag}/app.zip."}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- download
+
+// Presses OK on the information boxes this process shows, keeping their texts.
+class TBoxWatcher {
+public:
+    TBoxWatcher()
+        : FThread([this] {
+              while (!FStop) {
+                  if (HWND box = FindTopWindow(GetCurrentProcessId(), L"情報", kMessageBoxClass)) {
+                      Texts.push_back(MessageBoxText(box));
+                      PressButton(box);
+                      WaitUntil([box] { return !IsWindow(box); });
+                  }
+                  Sleep(20);
+              }
+          }) {}
+    ~TBoxWatcher() {
+        FStop = true;
+        FThread.join();
+    }
+    std::vector<std::wstring> Texts;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+struct StatusSeen {
+    std::vector<std::wstring> Texts;
+    std::vector<int64_t> Positions;
+    int64_t Max = -1;
+    bool StreamSetDuringGet = true;
+};
+
+class Download : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application->Initialize();
+        frmAutoUpdateKorvane = new TfrmAutoUpdateKorvane();
+    }
+
+    void SetUp() override {
+        form = frmAutoUpdateKorvane;
+        form->StatusBar1->SetSimpleText(L"before");
+        form->Memo1->Lines->Add(L"shown at start-up");
+        form->ProgressBar1->SetPosition(0);
+        auto original = form->IdHTTP1->OnWork;
+        form->IdHTTP1->OnWork = [this, original](TObject* s, TWorkMode m, int64_t n) {
+            original(s, m, n);
+            seen.Texts.push_back(form->StatusBar1->SimpleText());
+            seen.Positions.push_back(form->ProgressBar1->Position());
+            seen.Max = form->ProgressBar1->Max();
+            if (!form->AStream) seen.StreamSetDuringGet = false;
+        };
+        restoreOnWork = original;
+    }
+    void TearDown() override {
+        form->IdHTTP1->OnWork = restoreOnWork;
+        for (const auto& f : cleanup) DeleteFileW(f.c_str());
+    }
+
+    std::wstring Run(const std::string& path) {
+        form->editAutoupdateFileURL->SetText(ServerBase() + Widen(path));
+        return DownloadLatestModule();
+    }
+    std::wstring InToolFolder(const std::string& name) {
+        std::wstring file = ApplicationFolder() + Widen(name);
+        cleanup.push_back(file);
+        return file;
+    }
+    static std::vector<uint8_t> ReadFile(const std::wstring& name) {
+        std::ifstream in(std::filesystem::path(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    TfrmAutoUpdateKorvane* form = nullptr;
+    StatusSeen seen;
+    TWorkEvent restoreOnWork;
+    std::vector<std::wstring> cleanup;
+};
+
+TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
+    std::string tag = UniqueTag();
+    std::wstring expected = InToolFolder("app_1.2.zip");
+    // An older, longer file of that name is replaced.
+    { std::ofstream(std::filesystem::path(expected), std::ios::binary) << std::string(5000000, 'x'); }
+    std::wstring path = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
+    EXPECT_EQ(path, expected);
+    auto bytes = ReadFile(path);
+    EXPECT_EQ(bytes.size(), 3000000u);
+    EXPECT_EQ(FirstPatternMismatch(bytes), -1);
+    EXPECT_EQ(form->StatusBar1->SimpleText(), L"ダウンロード終了");
+    EXPECT_EQ(form->Memo1->Lines->Count(), 0);
+    EXPECT_EQ(form->AStream, nullptr);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    // Progress: the bar counts up to the length; the status counts down.
+    ASSERT_GT(seen.Texts.size(), 1u);
+    EXPECT_TRUE(seen.StreamSetDuringGet);
+    EXPECT_EQ(seen.Max, 3000000);
+    EXPECT_EQ(seen.Positions.back(), 3000000);
+    EXPECT_EQ(seen.Texts.back(), L"残り　0 バイト");
+    EXPECT_EQ(seen.Texts.front(), L"残り　" + std::to_wstring(3000000 - seen.Positions.front()) + L" バイト");
+
+    // HEAD followed the redirects; GET went straight to the final address.
+    auto log = ServerLog(tag);
+    std::vector<std::string> requests;
+    for (const auto& line : log) requests.push_back(line[0] + " " + line[1]);
+    std::string final = "/file/3000000/" + tag + "/app_1.2.zip";
+    EXPECT_EQ(requests, (std::vector<std::string>{"HEAD /redirect/302/2/file/3000000/" + tag + "/app_1.2.zip",
+                                                  "HEAD /redirect/302/1/file/3000000/" + tag + "/app_1.2.zip",
+                                                  "HEAD " + final, "GET " + final}));
+}
+
+TEST_F(Download, BodyWithoutLengthCountsDownNothing) {
+    std::string tag = UniqueTag();
+    std::wstring path = Run("/chunked/500000/" + tag + "/" + tag + ".zip");
+    EXPECT_EQ(path, InToolFolder(tag + ".zip"));
+    EXPECT_EQ(ReadFile(path).size(), 500000u);
+    EXPECT_EQ(seen.Max, 0);
+    ASSERT_FALSE(seen.Texts.empty());
+    EXPECT_EQ(seen.Texts.back(), L"残り　0 バイト");
+    EXPECT_EQ(form->StatusBar1->SimpleText(), L"ダウンロード終了");
+}
+
+TEST_F(Download, NotFoundShowsTheBoxAndGivesNoFile) {
+    TBoxWatcher boxes;
+    std::string tag = UniqueTag();
+    EXPECT_EQ(Run("/status/404/" + tag + "/app.zip"), L"");
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts.empty(); }, std::chrono::seconds(2)) || !boxes.Texts.empty());
+    EXPECT_EQ(boxes.Texts, std::vector<std::wstring>{kServerFileNotFound});
+    EXPECT_EQ(form->StatusBar1->SimpleText(), L"");
+    EXPECT_EQ(ServerLog(tag).size(), 1u);  // no repeated HEAD, no GET
+}
+
+TEST_F(Download, AddressEndingInSlashCannotNameAFile) {
+    std::string tag = UniqueTag();
+    EXPECT_THROW(Run("/file/10/" + tag + "/"), EFCreateError);
+    EXPECT_EQ(form->AStream, nullptr);
+    EXPECT_EQ(form->StatusBar1->SimpleText(), L"");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0][0], "HEAD");  // no GET was sent
+}
+
+TEST_F(Download, BodyCutShortFailsAndKeepsOnlyWhatArrived) {
+    std::string tag = UniqueTag();
+    std::wstring file = InToolFolder(tag + ".zip");
+    EXPECT_THROW(Run("/short/2000000/" + tag + "/" + tag + ".zip"), EHttpError);
+    EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
+    EXPECT_EQ(form->AStream, nullptr);
+    auto bytes = ReadFile(file);
+    EXPECT_LE(bytes.size(), 1000000u);
+    EXPECT_EQ(FirstPatternMismatch(bytes), -1);
+}
+
+TEST_F(Download, FoundToNowhereRaisesTheSecondFailure) {
+    TBoxWatcher boxes;
+    std::string tag = UniqueTag();
+    EXPECT_THROW(Run("/to/302?u=https://localhost:1/" + tag + "/app.zip"), EHttpError);
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+}  // namespace

@@ -7,10 +7,7 @@
 #include "env.h"
 #include "kvlib.h"
 
-#if __has_include("Download.h")
 #include "Download.h"
-#define TERVAST_HAS_DOWNLOAD 1
-#endif
 
 TfrmAutoUpdateKorvane* frmAutoUpdateKorvane = nullptr;
 
@@ -32,12 +29,8 @@ TfrmAutoUpdateKorvane::TfrmAutoUpdateKorvane()
       ckSedaiFunction(Control<TCheckBox>(L"ckSedaiFunction")),
       editSedaiFunctionCount(Control<TEdit>(L"editSedaiFunctionCount")),
       Label3(Control<TLabel>(L"Label3")) {
-    // HTTP-COMPONENTS (Part 1.103): IdHTTP1 is created and its OnWork and
-    // OnWorkBegin bound to IdHTTP1Work and IdHTTP1WorkBegin here, by the
-    // download unit's CreateHttpComponents when it exists.
-#ifdef TERVAST_HAS_DOWNLOAD
+    // IdHTTP1, with OnWork and OnWorkBegin bound to IdHTTP1Work and IdHTTP1WorkBegin.
     CreateHttpComponents(*this);
-#endif
     RegisterHandler(L"bbtnStartClick", [this](TObject* sender) { bbtnStartClick(sender); });
     RegisterHandler(L"FormCreate", [this](TObject* sender) { FormCreate(sender); });
     RegisterHandler(L"FormDestroy", [this](TObject* sender) { FormDestroy(sender); });
@@ -85,15 +78,8 @@ void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
     }
     // 7.
     editAutoupdateFileURL->SetText(address);
-    // 8. The server's file details (Part 1.103).
-#ifdef TERVAST_HAS_DOWNLOAD
+    // 8. The server's file details.
     ShowServerFileInfo(address);
-#endif
 }
 
 void TfrmAutoUpdateKorvane::FormDestroy(TObject*) { SaveSettings(SettingsFileName()); }
-
-#if !__has_include("UpdateRun.h")
-// Part 1.106 (the update run) replaces this until its unit exists.
-void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {}
-#endif

@@ -13,12 +13,7 @@
 
 #include "Forms.h"
 
-#if __has_include("HttpClient.h")
 #include "HttpClient.h"
-#else
-enum class TWorkMode { wmRead, wmWrite };
-class THttpClient;
-#endif
 
 class TFileStream;
 
@@ -38,7 +33,7 @@ public:
     TProgressBar* ProgressBar1;
     TGroupBox* GroupBox1;
     TMemo* Memo1;
-    THttpClient* IdHTTP1 = nullptr;  // TIdHTTP: our WinHTTP client (Part 1.103)
+    THttpClient* IdHTTP1 = nullptr;  // our WinHTTP client, owned by the window
     TGroupBox* GroupBox2;
     TLabel* Label2;
     TEdit* editBkupDirName;
@@ -49,14 +44,14 @@ public:
     // IdSSLIOHandlerSocketOpenSSL1: none; TLS is part of THttpClient.
 
     // Published handlers.
-    void bbtnStartClick(TObject* Sender);  // Part 1.106
-    void IdHTTP1Work(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCount);         // Part 1.103
-    void IdHTTP1WorkBegin(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCountMax);  // Part 1.103
+    void bbtnStartClick(TObject* Sender);  // the update run
+    void IdHTTP1Work(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCount);
+    void IdHTTP1WorkBegin(TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCountMax);
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
 
     // The download's output stream while its GET runs (not owned). Private
-    // in the design; open here for the download routines of Part 1.103.
+    // in the design; open here for the download routines.
     TFileStream* AStream = nullptr;
 };
 

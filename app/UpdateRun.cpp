@@ -1,0 +1,69 @@
+// The start button: one update run from the backup to the restart.
+#include <windows.h>
+
+#include "Backup.h"
+#include "Download.h"
+#include "SysUtilsWin.h"
+#include "TerminateUtil.h"
+#include "Unit1.h"
+#include "UpdateStep.h"
+
+namespace {
+
+constexpr int DefaultGenerationCount = 3;
+constexpr const wchar_t* DefaultBackupFolderName = L"korvane_bkup";
+
+void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
+
+// Clicks on the start button that queued up while the run held the window
+// thread must not start another run.
+void DropQueuedClicks(HWND button) {
+    MSG msg;
+    while (PeekMessageW(&msg, button, BM_CLICK, BM_CLICK, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+}
+
+}  // namespace
+
+void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
+    if (!bbtnStart->Enabled()) return;
+    bbtnStart->SetEnabled(false);
+    try {
+        const std::wstring target = TargetExecutable();
+
+        SetStatus(L"現バージョンのバックアップを作成しています...");
+        const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
+
+        SetStatus(L"最新版をダウンロード中...");
+        const std::wstring archive = DownloadLatestModule();
+        if (archive.empty()) {
+            DropQueuedClicks(bbtnStart->Handle());
+            bbtnStart->SetEnabled(true);
+            return;
+        }
+
+        SetStatus(L"アプリの終了を待っています...");
+        WaitForExitAndExtract(archive, backupArchive);
+
+        if (ckSedaiFunction->Checked()) {
+            SetStatus(L"世代管理をしています...");
+            int keep = 0;
+            if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
+            const std::wstring name = editBkupDirName->Text();
+            const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
+            PruneGenerations(folder, keep);
+            RenumberGenerations(folder);
+        }
+
+        SetStatus(L"処理完了!!.....アプリを再起動します.....");
+        new TTerminateThread();
+    } catch (...) {
+        DropQueuedClicks(bbtnStart->Handle());
+        bbtnStart->SetEnabled(true);
+        throw;
+    }
+}

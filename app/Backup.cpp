@@ -109,7 +109,12 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
     // backup: the archive stays as the temporary one and the run goes on.
     if (!MoveFileW(tempArchive.c_str(), archive.c_str())) archive = tempArchive;
 
-    if (IsFile(copy)) DeleteFileW(copy.c_str());
+    // The copy keeps the target's attributes; a read-only one would stay
+    // behind and block every later backup.
+    if (IsFile(copy)) {
+        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(copy.c_str());
+    }
     RemoveEmptyFolder(tempFolder);
     return archive;
 }

@@ -153,6 +153,17 @@ TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
     EXPECT_FALSE(FolderExists(AppFolder + L"\\$$$_process_bkup_"));
 }
 
+// The copy inherits the read-only attribute; left behind, it would block
+// every later backup with "already exists".
+TEST_F(BackupTest, ReadOnlyTargetLeavesNoCopyBehind) {
+    ASSERT_TRUE(SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), AppFolder + L"\\bk\\991231_01.zip");
+    ExpectNoTemporaries();
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), AppFolder + L"\\bk\\991231_02.zip");
+    EXPECT_NE(GetFileAttributesW(Target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the target keeps its attribute";
+    SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(BackupTest, MissingTargetRaises) {
     EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EInOutError);
     EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));

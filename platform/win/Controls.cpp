@@ -82,6 +82,8 @@ TControl::TControl(TForm& form, const wchar_t* name, const wchar_t* caption, int
 TControl::~TControl() {
     if (FHandle && IsWindow(FHandle)) {
         RemovePropW(FHandle, kControlProp);
+        if (HANDLE atom = RemovePropW(FHandle, kNameProp))
+            GlobalDeleteAtom(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(atom)));
     }
     if (FFontHandle) DeleteObject(FFontHandle);
     if (FBrush) DeleteObject(FBrush);
@@ -99,7 +101,14 @@ void TControl::CreateHandle(HWND parent) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)), GetModuleHandleW(nullptr), this);
     if (!FHandle) throw std::runtime_error("CreateWindowExW failed");
     SetPropW(FHandle, kControlProp, this);
+    MarkWithName(FHandle, FName);
     FontChanged();
+}
+
+void MarkWithName(HWND window, const std::wstring& name) {
+    // Test drivers in other processes find controls by this name.
+    ATOM atom = GlobalAddAtomW(name.c_str());
+    if (atom) SetPropW(window, kNameProp, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(atom)));
 }
 
 int TControl::Scale(int value) const { return MulDiv(value, FForm.Dpi(), 96); }

@@ -397,6 +397,11 @@ private:
     std::wstring FName;
 };
 
+// Windows of the layer carry their component name as a global atom in this
+// property, so that a test driver in another process can find them.
+inline constexpr const wchar_t* kNameProp = L"TervastName";
+void MarkWithName(HWND window, const std::wstring& name);
+
 // Draws a glyph image (index within the strip) at x, y scaled to size.
 void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, int y, int size);
 HBITMAP CreateGlyphBitmap(const TGlyphDef& glyph);

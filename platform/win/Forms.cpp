@@ -185,6 +185,8 @@ TForm::~TForm() {
     FOwned.clear();
     if (window && IsWindow(window)) {
         RemovePropW(window, kControlProp);
+        if (HANDLE atom = RemovePropW(window, kNameProp))
+            GlobalDeleteAtom(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(atom)));
         DestroyWindow(window);
     }
     FHandle = nullptr;
@@ -224,6 +226,7 @@ void TForm::CreateHandle(HWND owner) {
                               100, 100, owner, nullptr, GetModuleHandleW(nullptr), static_cast<TControl*>(this));
     if (!FHandle) throw std::runtime_error("CreateWindowExW failed for a form");
     FDpi = WindowDpi(FHandle);
+    MarkWithName(FHandle, FName);
     if (FDef.BorderStyle == TFormBorderStyle::bsDialog) {
         // A dialog frame has no icon in its caption.
         SendMessageW(FHandle, WM_SETICON, ICON_SMALL, 0);

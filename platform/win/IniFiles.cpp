@@ -32,8 +32,13 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& iden
     // A file that does not exist yet is made as UTF-16 (with its byte order
     // mark), so that the private-profile functions keep every character
     // whatever the system's ANSI code page is.
-    if (GetFileAttributesW(FFileName.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
+    DWORD attributes = GetFileAttributesW(FFileName.c_str());
+    // Windows refuses to write a read-only file; Wine run by root would
+    // write it all the same, so the layer refuses it itself.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        throw EIniFileException(FormatText(L"%s に書き込めません", {FFileName}));
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
         HANDLE file = CreateFileW(FFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         if (file != INVALID_HANDLE_VALUE) {

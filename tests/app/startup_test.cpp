@@ -1,0 +1,319 @@
+// The tool starts: start-up exits, settings file, release address (Part 1.101).
+// Drives the real _Tervast64.exe under Wine; each case runs a copy of the
+// exe in a temporary folder of its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Driver.h"
+#include "FixturePaths.h"
+#include "Forms.h"
+#include "SysUtilsWin.h"
+#include "TempFolder.h"
+#include "Unit1.h"
+#include "VersionResource.h"
+
+namespace {
+
+constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
+constexpr const wchar_t* kAppTitle = L"_tervast64";
+constexpr const wchar_t* kSection = L"作業環境";
+constexpr const wchar_t* kKey1 = L"世代管理機能を有効にする";
+constexpr const wchar_t* kKey2 = L"バックアップ先フォルダ名";
+constexpr const wchar_t* kKey3 = L"世代管理機能カウント数";
+constexpr const wchar_t* kNoAddress = L"このアプリには最新アプリ場所の情報がありません";
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// A copy of the tool in a folder of its own.
+struct ToolCase {
+    TTempFolder Folder;
+    std::wstring Exe = Folder / L"_Tervast64.exe";
+    std::wstring Ini = Folder / L"_Tervast.ini";
+
+    ToolCase() {
+        if (!CopyFileW(TERVAST_TOOL_EXE, Exe.c_str(), FALSE)) throw TDriverError("cannot copy the tool");
+    }
+    // A target with this release address (a copy of a fixture).
+    std::wstring Target(const std::wstring& internalName, const wchar_t* fixture = fixture_exe::japanese) {
+        std::wstring target = Folder / L"target.exe";
+        if (!CopyFileW(fixture, target.c_str(), FALSE)) throw TDriverError("cannot copy the fixture");
+        SetVersionStrings(target, {{L"InternalName", internalName}});
+        return target;
+    }
+    // A target whose address leads nowhere quickly (nothing listens there).
+    std::wstring Target() { return Target(L"http://127.0.0.1:9/release/app.zip"); }
+
+    void WriteIni(const std::wstring& text) {
+        std::string bytes = "\xFF\xFE";
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        WriteBytes(Ini, bytes);
+    }
+    std::wstring ReadIni(const wchar_t* key) const {
+        wchar_t buffer[4096];
+        DWORD got = GetPrivateProfileStringW(kSection, key, L"<missing>", buffer, 4096, Ini.c_str());
+        return std::wstring(buffer, got);
+    }
+};
+
+// Waits for the main window; the server query of the start may show its
+// information box first (nothing listens at the address): it is closed.
+HWND OpenMainWindow(const TProcess& process) {
+    HWND main = nullptr;
+    bool ok = WaitUntil([&] {
+        main = FindTopWindow(process.Id(), kMainTitle);
+        if (main) return true;
+        if (HWND box = FindTopWindow(process.Id(), L"情報", kMessageBoxClass)) PressButton(box);
+        return !process.Running();
+    });
+    if (!ok || !main) {
+        std::string shown;
+        for (HWND window : TopWindows(process.Id()))
+            shown += " \"" + Utf8(WindowText(window)) + "\": " + Utf8(MessageBoxText(window));
+        throw TDriverError("the main window did not open; shown:" + shown);
+    }
+    return main;
+}
+
+// Closes the main window and returns the exit code.
+DWORD CloseMain(TProcess& process, HWND main) {
+    PostClose(main);
+    return process.WaitExit();
+}
+
+// Runs the tool on the target, reads the three settings controls, closes.
+struct Loaded {
+    bool Checked;
+    std::wstring Folder, Count;
+};
+Loaded LoadWith(ToolCase& tool) {
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    Loaded result{IsChecked(Control(main, L"ckSedaiFunction")), WindowText(Control(main, L"editBkupDirName")),
+                  WindowText(Control(main, L"editSedaiFunctionCount"))};
+    EXPECT_EQ(CloseMain(process, main), 0u);
+    return result;
+}
+
+// ------------------------------------------------------------ start-up exits
+
+struct ExitCase {
+    const char* Name;
+    std::wstring Arguments;  // "{target:NAME}" stands for a fixture path
+    const wchar_t* Caption;
+    const wchar_t* Text;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.Name; }
+
+class StartupExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(StartupExit, ShowsOneBoxAndEndsWithZeroWritingNothing) {
+    const ExitCase& c = GetParam();
+    ToolCase tool;
+    TProcess process(tool.Exe, c.Arguments);
+    HWND box = WaitForMessageBox(process, c.Caption);
+    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(c.Text));
+    // Only this box: neither window of the tool is shown.
+    for (HWND window : TopWindows(process.Id())) EXPECT_EQ(window, box) << Utf8(WindowText(window));
+    PressButton(box);
+    EXPECT_EQ(process.WaitExit(), 0u);
+    EXPECT_FALSE(FileExistsW(tool.Ini));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, StartupExit,
+    testing::Values(ExitCase{"NoArgument", L"", L"警告", L"引数がありません"},
+                    ExitCase{"EmptyQuoted", L"\"\"", L"警告", L"引数がありません"},
+                    ExitCase{"MissingFile", L"\"C:\\no such folder\\missing.exe\"", L"エラー", kNoAddress},
+                    ExitCase{"NoVersionResource", Quoted(fixture_exe::no_version), L"エラー", kNoAddress},
+                    ExitCase{"InternalNameOnlyInSecondTranslation", Quoted(fixture_exe::second_translation),
+                             L"エラー", kNoAddress},
+                    ExitCase{"InternalNameOfNulsOnly", Quoted(fixture_exe::nul_name), L"エラー", kNoAddress}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
+
+TEST(Startup, NoAddressLeavesAnExistingSettingsFileUnchanged) {
+    ToolCase tool;
+    tool.WriteIni(L"[作業環境]\r\n世代管理機能を有効にする=0\r\nバックアップ先フォルダ名=x\r\n");
+    std::string before = ReadBytes(tool.Ini);
+    TProcess process(tool.Exe, Quoted(fixture_exe::no_version));
+    PressButton(WaitForMessageBox(process, L"エラー"));
+    EXPECT_EQ(process.WaitExit(), 0u);
+    EXPECT_EQ(ReadBytes(tool.Ini), before);
+}
+
+TEST(Startup, NoTranslationTableShowsTheErrorThenOpensWithEmptyAddress) {
+    ToolCase tool;
+    TProcess process(tool.Exe, Quoted(fixture_exe::no_translation));
+    HWND box = WaitForMessageBox(process, kAppTitle);
+    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"情報の取得に失敗しました."));
+    EXPECT_FALSE(FindTopWindow(process.Id(), kMainTitle));
+    PressButton(box);
+    HWND main = OpenMainWindow(process);
+    EXPECT_EQ(WindowText(Control(main, L"editAutoupdateFileURL")), L"");
+    EXPECT_EQ(WindowText(Control(main, L"Memo1")), L"");
+    EXPECT_EQ(CloseMain(process, main), 0u);
+}
+
+TEST(Startup, AddressLosesItsNulsAndGetsHttpsForEveryHttp) {
+    ToolCase tool;
+    // The version reader cuts at the first U+0000 and pads with U+0000.
+    std::wstring name(L"http://a/HTTP://b/Http:/https://c/http:x\0\0", 42);
+    TProcess process(tool.Exe, Quoted(tool.Target(name)) + L" second argument");
+    HWND main = OpenMainWindow(process);
+    EXPECT_EQ(Utf8(WindowText(Control(main, L"editAutoupdateFileURL"))),
+              "https://a/HTTP://b/Http:/https://c/https:x");
+    EXPECT_EQ(CloseMain(process, main), 0u);
+}
+
+TEST(Startup, MainWindowHasItsCaptionPagesAndControls) {
+    ToolCase tool;
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 643);
+    EXPECT_EQ(client.bottom, 276);
+    EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(GetWindowLongW(main, GWL_STYLE) & WS_MAXIMIZEBOX);
+    EXPECT_EQ(Utf8(WindowText(Control(main, L"bbtnStart"))), Utf8(L"バージョンアップを開始する (アプリは再起動が必要)"));
+    EXPECT_EQ(Utf8(WindowText(Control(main, L"ckSedaiFunction"))), Utf8(L"世代保存機能を有効にする"));
+    HWND page1 = Control(main, L"TabSheet1");
+    HWND page2 = Control(main, L"TabSheet2");
+    EXPECT_TRUE(IsWindowVisible(page1));
+    EXPECT_FALSE(IsWindowVisible(page2));
+    SelectTab(Control(main, L"PageControl1"), 1);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(page2) && !IsWindowVisible(page1); }, 5s));
+    // The message window exists, hidden.
+    EXPECT_TRUE(TopWindows(process.Id(), false).size() >= 2);
+    EXPECT_EQ(CloseMain(process, main), 0u);
+}
+
+// ------------------------------------------------------------------ settings
+
+TEST(Settings, DefaultsWithoutFileAndWrittenAtTheEnd) {
+    ToolCase tool;
+    Loaded loaded = LoadWith(tool);
+    EXPECT_TRUE(loaded.Checked);
+    EXPECT_EQ(loaded.Folder, L"korvane_bkup");
+    EXPECT_EQ(loaded.Count, L"3");
+    ASSERT_TRUE(FileExistsW(tool.Ini));
+    EXPECT_EQ(tool.ReadIni(kKey1), L"1");
+    EXPECT_EQ(tool.ReadIni(kKey2), L"korvane_bkup");
+    EXPECT_EQ(tool.ReadIni(kKey3), L"3");
+}
+
+TEST(Settings, ChangedControlsAreWrittenWhenTheWindowCloses) {
+    ToolCase tool;
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    SetChecked(Control(main, L"ckSedaiFunction"), false);
+    SetWindowTextRemote(Control(main, L"editBkupDirName"), L"別フォルダ");
+    SetWindowTextRemote(Control(main, L"editSedaiFunctionCount"), L"-5");
+    EXPECT_EQ(CloseMain(process, main), 0u);
+    EXPECT_EQ(tool.ReadIni(kKey1), L"0");
+    EXPECT_EQ(tool.ReadIni(kKey2), L"別フォルダ");
+    EXPECT_EQ(tool.ReadIni(kKey3), L"-5");
+}
+
+struct BoolCase {
+    const wchar_t* Value;
+    bool On;
+};
+class SettingsBoolean : public testing::TestWithParam<BoolCase> {};
+
+TEST_P(SettingsBoolean, ReadsAsTheTableSays) {
+    ToolCase tool;
+    tool.WriteIni(std::wstring(L"[作業環境]\r\n世代管理機能を有効にする=") + GetParam().Value + L"\r\n");
+    EXPECT_EQ(LoadWith(tool).Checked, GetParam().On) << Utf8(GetParam().Value);
+    EXPECT_EQ(tool.ReadIni(kKey1), GetParam().On ? L"1" : L"0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsBoolean,
+                         testing::Values(BoolCase{L"0", false}, BoolCase{L"0x0", false}, BoolCase{L"$0", false},
+                                         BoolCase{L"1", true}, BoolCase{L"2", true}, BoolCase{L"-1", true},
+                                         BoolCase{L"0x10", true}, BoolCase{L"abc", true}, BoolCase{L"0.5", true},
+                                         BoolCase{L"", true}));
+
+TEST(Settings, EmptyKeyGivesAnEmptyFieldAndOddCountsStay) {
+    ToolCase tool;
+    tool.WriteIni(L"[作業環境]\r\nバックアップ先フォルダ名=\r\n世代管理機能カウント数=abc\r\n");
+    Loaded loaded = LoadWith(tool);
+    EXPECT_EQ(loaded.Folder, L"");
+    EXPECT_EQ(loaded.Count, L"abc");
+    EXPECT_EQ(tool.ReadIni(kKey2), L"");
+    EXPECT_EQ(tool.ReadIni(kKey3), L"abc");
+}
+
+TEST(Settings, LongValueIsCutTo2047Characters) {
+    ToolCase tool;
+    std::wstring value;
+    for (int i = 0; i < 3000; ++i) value += static_cast<wchar_t>(L'a' + i % 26);
+    tool.WriteIni(L"[作業環境]\r\nバックアップ先フォルダ名=" + value + L"\r\n");
+    Loaded loaded = LoadWith(tool);
+    EXPECT_EQ(loaded.Folder.size(), 2047u);
+    EXPECT_EQ(loaded.Folder, value.substr(0, 2047));
+}
+
+TEST(Settings, ReadOnlyFileGivesOneErrorBoxAndExitZero) {
+    ToolCase tool;
+    tool.WriteIni(L"[作業環境]\r\n世代管理機能を有効にする=0\r\n");
+    std::string before = ReadBytes(tool.Ini);
+    ASSERT_TRUE(SetFileAttributesW(tool.Ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    PostClose(main);
+    HWND box = WaitForMessageBox(process, kAppTitle);
+    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(tool.Ini + L" に書き込めません."));
+    PressButton(box);
+    EXPECT_EQ(process.WaitExit(), 0u);
+    EXPECT_EQ(ReadBytes(tool.Ini), before);
+}
+
+// ---------------------------------------------------- routines of the start
+
+TEST(StartupRoutines, CleanVersionString) {
+    EXPECT_EQ(CleanVersionString(std::wstring(L"http://x/a.zip\0", 15)), L"https://x/a.zip");
+    EXPECT_EQ(CleanVersionString(L"https://x"), L"https://x");
+    EXPECT_EQ(CleanVersionString(L"HTTP://x"), L"HTTP://x");
+    EXPECT_EQ(CleanVersionString(L"http:http:"), L"https:https:");
+    EXPECT_EQ(CleanVersionString(std::wstring(L"\0\0", 2)), L"");
+    EXPECT_EQ(CleanVersionString(std::wstring(L"ht\0tp://a\0", 11)), L"https://a");
+}
+
+TEST(StartupRoutines, ParamStrSplitsAsThePlatform) {
+    EXPECT_EQ(ParamStrOf(L"tool.exe", 1), L"");
+    EXPECT_EQ(ParamStrOf(L"tool.exe \"\"", 1), L"");
+    EXPECT_EQ(ParamStrOf(L"\"C:\\a b\\tool.exe\" \"C:\\x y\\t.exe\" more", 1), L"C:\\x y\\t.exe");
+    EXPECT_EQ(ParamStrOf(L"tool.exe\tC:\\a\"b c\"d e", 1), L"C:\\ab cd");
+    EXPECT_EQ(ParamStrOf(L"tool.exe a b", 2), L"b");
+    EXPECT_EQ(ExtractFilePath(L"C:\\dir\\tool.exe"), L"C:\\dir\\");
+    EXPECT_EQ(ExtractFilePath(L"C:tool.exe"), L"C:");
+}
+
+TEST(StartupRoutines, IntegerConversionAsTheVcl) {
+    int v = 7;
+    EXPECT_TRUE(TryStrToInt(L"$10", v));
+    EXPECT_EQ(v, 16);
+    EXPECT_TRUE(TryStrToInt(L"-1", v));
+    EXPECT_EQ(v, -1);
+    EXPECT_TRUE(TryStrToInt(L"$FFFFFFFF", v));
+    EXPECT_EQ(v, -1);
+    EXPECT_TRUE(TryStrToInt(L"-2147483648", v));
+    EXPECT_FALSE(TryStrToInt(L"2147483648", v));
+    EXPECT_FALSE(TryStrToInt(L"", v));
+    EXPECT_FALSE(TryStrToInt(L"0.5", v));
+    EXPECT_FALSE(TryStrToInt(L"abc", v));
+    EXPECT_FALSE(TryStrToInt(L"$", v));
+}
+
+TEST(StartupRoutines, FullStopRule) {
+    EXPECT_EQ(WithFullStop(L"情報の取得に失敗しました"), L"情報の取得に失敗しました.");
+    EXPECT_EQ(WithFullStop(L"done."), L"done.");
+    EXPECT_EQ(WithFullStop(L"a-"), L"a-");  // '-' is below '.'
+    EXPECT_EQ(WithFullStop(L""), L"");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "Driver.h"
+
+#include <commctrl.h>
+
+namespace {
+
+struct FindState {
+    DWORD ProcessId;
+    bool VisibleOnly;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectTop(HWND window, LPARAM param) {
+    auto* state = reinterpret_cast<FindState*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == state->ProcessId && (!state->VisibleOnly || IsWindowVisible(window))) state->Found.push_back(window);
+    return TRUE;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = L"";
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+struct ChildSearch {
+    std::wstring Name;
+    HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindNamed(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ChildSearch*>(param);
+    if (ComponentName(window) == search->Name) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::string Utf8(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+TProcess::TProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workDir) {
+    std::wstring line = L"\"" + exe + L"\"";
+    if (!arguments.empty()) line += L" " + arguments;
+    std::wstring dir = workDir;
+    if (dir.empty()) {
+        size_t slash = exe.find_last_of(L"\\/");
+        if (slash != std::wstring::npos) dir = exe.substr(0, slash);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &startup, &FInfo)) {
+        throw TDriverError("cannot start " + Utf8(exe) + ", error " + std::to_string(GetLastError()));
+    }
+}
+
+TProcess::~TProcess() {
+    if (Running()) Kill();
+    CloseHandle(FInfo.hThread);
+    CloseHandle(FInfo.hProcess);
+}
+
+bool TProcess::Running() const { return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT; }
+
+DWORD TProcess::WaitExit(std::chrono::milliseconds timeout) {
+    if (WaitForSingleObject(FInfo.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+        throw TDriverError("the process did not end in time");
+    DWORD code = 0;
+    GetExitCodeProcess(FInfo.hProcess, &code);
+    return code;
+}
+
+void TProcess::Kill() {
+    TerminateProcess(FInfo.hProcess, 99);
+    WaitForSingleObject(FInfo.hProcess, 5000);
+}
+
+std::vector<HWND> TopWindows(DWORD processId, bool visibleOnly) {
+    FindState state{processId, visibleOnly, {}};
+    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&state));
+    return state.Found;
+}
+
+HWND FindTopWindow(DWORD processId, const std::wstring& title, const wchar_t* className) {
+    for (HWND window : TopWindows(processId)) {
+        if (WindowText(window) != title) continue;
+        if (className && ClassOf(window) != className) continue;
+        return window;
+    }
+    return nullptr;
+}
+
+HWND WaitForWindow(const TProcess& process, const std::wstring& title, const wchar_t* className,
+                   std::chrono::milliseconds timeout) {
+    HWND found = nullptr;
+    bool ended = false;
+    WaitUntil(
+        [&] {
+            found = FindTopWindow(process.Id(), title, className);
+            if (!found && !process.Running()) ended = true;
+            return found != nullptr || ended;
+        },
+        timeout);
+    if (found) return found;
+    std::string what = "window \"" + Utf8(title) + "\"";
+    if (ended) throw TDriverError("the process ended without showing the " + what);
+    std::string shown;
+    for (HWND window : TopWindows(process.Id())) shown += " \"" + Utf8(WindowText(window)) + "\"";
+    throw TDriverError("no " + what + " in time; shown:" + shown);
+}
+
+HWND WaitForMessageBox(const TProcess& process, const std::wstring& caption, std::chrono::milliseconds timeout) {
+    return WaitForWindow(process, caption, kMessageBoxClass, timeout);
+}
+
+HWND FindAnyMessageBox(DWORD processId) {
+    for (HWND window : TopWindows(processId))
+        if (ClassOf(window) == kMessageBoxClass) return window;
+    return nullptr;
+}
+
+std::wstring MessageBoxText(HWND box) {
+    // The text is the static control 0xFFFF; read it with WM_GETTEXT.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text ? WindowText(text) : std::wstring();
+}
+
+void PressButton(HWND box, int id) {
+    HWND button = GetDlgItem(box, id);
+    if (!button) throw TDriverError("the box has no button " + std::to_string(id));
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+std::wstring WindowText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                        5000, &got);
+    text.resize(got);
+    return text;
+}
+
+std::wstring ComponentName(HWND window) {
+    auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropW(window, L"TervastName")));
+    if (!atom) return {};
+    wchar_t name[256] = L"";
+    UINT got = GlobalGetAtomNameW(atom, name, 256);
+    return std::wstring(name, got);
+}
+
+HWND FindControl(HWND top, const std::wstring& name) {
+    ChildSearch search{name, nullptr};
+    EnumChildWindows(top, FindNamed, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+HWND Control(HWND top, const std::wstring& name) {
+    HWND found = FindControl(top, name);
+    if (!found) throw TDriverError("no control " + Utf8(name));
+    return found;
+}
+
+bool IsChecked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void SetChecked(HWND checkBox, bool checked) {
+    SendMessageW(checkBox, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void SetWindowTextRemote(HWND window, const std::wstring& text) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+}
+
+void SelectTab(HWND tabControl, int index) {
+    // Changing the focus of a tab control without TCS_BUTTONS selects the
+    // tab and notifies the parent, as a click does.
+    SendMessageW(tabControl, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+}
+
+void PostClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
+
+bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }

@@ -1,5 +1,5 @@
 // The message window TfrmMessage (form resource TFRMMESSAGE in
-// messageFrmForm.cpp), created hidden at start-up. Part 1.105 uses it:
+// messageFrmForm.cpp), created hidden at start-up. The wait for the target uses it:
 //   frmMessage->lblMessage2->SetCaption(name);  // labels size themselves
 //   frmMessage->Show(); frmMessage->Update();    // shown, painted at once
 //   frmMessage->Close();                         // hidden again

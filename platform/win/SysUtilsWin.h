@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Paths.h"  // ExtractFilePath
+
 #include "Paths.h"
 
 // The arguments as the platform splits the command line: separated by

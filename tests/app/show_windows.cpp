@@ -1,5 +1,5 @@
 // Opens the tool's main window and its message window as an update run
-// shows it (labels set as Part 1.105 sets them), with no target, for
+// shows it (labels set as the wait for the target sets them), with no target, for
 // screenshots: scripts/screenshot.sh shot.png -- show_windows.exe [page2|message]
 #include <windows.h>
 
@@ -18,6 +18,12 @@ void Body() {
     frmAutoUpdateKorvane->ckSedaiFunction->SetChecked(true);
     frmAutoUpdateKorvane->editBkupDirName->SetText(L"korvane_bkup");
     frmAutoUpdateKorvane->editSedaiFunctionCount->SetText(L"3");
+    // Sample lines of the server query (the server query fills them).
+    frmAutoUpdateKorvane->Memo1->Lines->Add(L"更新日時：2026年12月12日 19時00分");
+    frmAutoUpdateKorvane->Memo1->Lines->Add(L"サイズ：1234567 バイト");
+    frmAutoUpdateKorvane->Memo1->Lines->Add(L"URL：https://example.invalid/release/app.zip");
+    frmAutoUpdateKorvane->Memo1->Lines->Add(L"ファイル名：app.zip");
+    frmAutoUpdateKorvane->Memo1->Lines->Add(L"");
     std::wstring mode = ParamStr(1);
     frmAutoUpdateKorvane->Show();
     if (mode == L"page2") frmAutoUpdateKorvane->PageControl1->SetActivePageIndex(1);

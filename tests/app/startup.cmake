@@ -1,4 +1,4 @@
-# Issue 4: the tool starts (Part 1.101). The GUI test drives the real
+# The tool starts. The GUI test drives the real
 # _Tervast64.exe under Wine: each case copies the exe into a folder of its
 # own, so that the cases never share a settings file.
 if(TARGET _Tervast64 AND TARGET fixture_support AND TARGET test_driver)
@@ -10,7 +10,8 @@ if(TARGET _Tervast64 AND TARGET fixture_support AND TARGET test_driver)
 
   # A program that opens the tool's two windows without a target, for the
   # screenshots of the message window (scripts/screenshot.sh).
-  add_executable(show_windows WIN32 ${CMAKE_CURRENT_LIST_DIR}/show_windows.cpp)
+  add_executable(show_windows WIN32 ${CMAKE_CURRENT_LIST_DIR}/show_windows.cpp ${CMAKE_SOURCE_DIR}/app/_Tervast64.rc)
+  target_include_directories(show_windows PRIVATE ${CMAKE_SOURCE_DIR}/app)
   target_link_libraries(show_windows PRIVATE tervast_app)
   tervast_wide_entry(show_windows)
 endif()

@@ -1,4 +1,4 @@
-// The tool starts: start-up exits, settings file, release address (Part 1.101).
+// The tool starts: start-up exits, settings file, release address.
 // Drives the real _Tervast64.exe under Wine; each case runs a copy of the
 // exe in a temporary folder of its own.
 #include <windows.h>

@@ -6,8 +6,6 @@
 
 #include "Paths.h"  // ExtractFilePath
 
-#include "Paths.h"
-
 // The arguments as the platform splits the command line: separated by
 // spaces and control characters; a double quote starts a run that ends at
 // the next one, the quotes dropped. ParamStr(0) is the executable's full

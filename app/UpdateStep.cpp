@@ -20,25 +20,20 @@ bool FileExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Escape or Alt+F4 while the tool waits gives up the wait.
-bool GiveUpRequested() {
-    MSG msg;
+// Keeps both windows painted and movable between two attempts; Escape or
+// Alt+F4 gives up the wait, and so does a message window that was closed.
+bool PauseResponsively(unsigned milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
     bool giveUp = false;
-    while (PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_SYSKEYDOWN, PM_REMOVE)) {
+    auto onKey = [&giveUp](const MSG& msg) {
         if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) ||
             (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4)) {
             giveUp = true;
         }
-    }
-    return giveUp;
-}
-
-// Keeps both windows painted and movable between two attempts.
-bool PauseResponsively(unsigned milliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    };
     for (;;) {
-        if (GiveUpRequested() || !frmMessage->Visible()) return false;
-        PumpPaintMessages();
+        PumpPaintMessages(onKey);
+        if (giveUp || !frmMessage->Visible()) return false;
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return true;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);

@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-void PumpPaintMessages() {
+void PumpPaintMessages(const std::function<void(const MSG&)>& OnKey) {
     MSG msg;
     // A window whose paint handler leaves it invalid would keep us here forever.
     for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageW(&msg);
     while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        if (OnKey) OnKey(msg);
     }
     while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }

@@ -4,4 +4,10 @@
 // (nor right after it, from a click queued meanwhile).
 #pragma once
 
-void PumpPaintMessages();
+#include <windows.h>
+
+#include <functional>
+
+// Each dropped keyboard message is shown to OnKey first, so that a caller
+// can still react to a key such as Escape.
+void PumpPaintMessages(const std::function<void(const MSG&)>& OnKey = {});

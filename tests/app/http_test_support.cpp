@@ -10,17 +10,15 @@
 
 #include "HttpClient.h"
 
-namespace {
-std::wstring StateDir() {
+std::wstring ServerStateDir() {
     wchar_t buffer[1024];
     DWORD n = GetEnvironmentVariableW(L"TERVAST_HTTP_DIR", buffer, 1024);
     if (n == 0 || n >= 1024) throw std::runtime_error("TERVAST_HTTP_DIR is not set: run through ctest");
     return buffer;
 }
-}  // namespace
 
 int ServerPort(const std::string& name) {
-    std::ifstream in(std::filesystem::path(StateDir() + L"\\ports.txt"));
+    std::ifstream in(std::filesystem::path(ServerStateDir() + L"\\ports.txt"));
     std::string key;
     int port;
     while (in >> key >> port)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+// The server's state folder (Windows path): ports.txt, static\ for /static/.
+std::wstring ServerStateDir();
 // Port of one of the server's listeners: "https", "selfsigned", "tls11", "http".
 int ServerPort(const std::string& name);
 // "https://localhost:<port>" of the main listener (or the named one).

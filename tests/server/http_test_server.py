@@ -20,6 +20,9 @@ so each test can put a tag of its own in the path):
   /needcookie/<size>/...    as /file when the cookie sid came back, else 403
   /stall/<seconds>          reads the request, answers nothing
   /stallbody/<seconds>/<size>  headers and 10 bytes, then silence
+  /static/<name>            the file <dir>/static/<name> (404 when missing)
+  /staticcut/<name>         that file's full Content-Length, half its body,
+                            connection closed
   /_log?match=<text>        one line per request whose path holds <text>:
                             method, path, then the Accept, User-Agent, Cookie
                             headers, tab-separated
@@ -46,6 +49,7 @@ def pattern():
 
 PATTERN = pattern()
 LOG = []
+STATIC_DIR = ""
 LOG_LOCK = threading.Lock()
 
 
@@ -197,6 +201,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send(403, [("Content-Length", "0")])
 
+    def static_file(self, seg, head, cut=False):
+        name = urllib.parse.unquote("/".join(seg[1:]))
+        path = os.path.join(STATIC_DIR, name)
+        if not name or ".." in name.split("/") or not os.path.isfile(path):
+            self.r_notfound(seg, None, head)
+            return
+        size = os.path.getsize(path)
+        self.send(200, [("Content-Type", "application/zip"), ("Content-Length", str(size)),
+                        ("Last-Modified", LAST_MODIFIED)], close=cut)
+        if head:
+            return
+        with open(path, "rb") as f:
+            left = size // 2 if cut else size
+            while left > 0:
+                piece = f.read(min(left, BLOCK))
+                if not piece:
+                    break
+                self.wfile.write(piece)
+                left -= len(piece)
+        self.wfile.flush()
+
+    def r_static(self, seg, url, head):
+        self.static_file(seg, head)
+
+    def r_staticcut(self, seg, url, head):
+        self.static_file(seg, head, cut=True)
+
     def r_stall(self, seg, url, head):
         time.sleep(float(seg[1]))
         self.close_connection = True
@@ -252,6 +283,9 @@ def main():
     ap.add_argument("--dir", required=True, help="folder with server.pem/key, selfsigned.pem/key; gets ports.txt")
     args = ap.parse_args()
     d = args.dir
+    global STATIC_DIR
+    STATIC_DIR = os.path.join(d, "static")
+    os.makedirs(STATIC_DIR, exist_ok=True)
     servers = {
         "https": Server(tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"))),
         "selfsigned": Server(tls_context(os.path.join(d, "selfsigned.pem"), os.path.join(d, "selfsigned.key"))),

@@ -1,0 +1,458 @@
+// Whole update runs of the real tool under Wine: a fixture program installed
+// as the target (running or not), the tool beside it, the release archive
+// served by the local HTTPS test server, the start button pressed from here.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "Driver.h"
+#include "FixturePaths.h"
+#include "TempFolder.h"
+#include "VersionResource.h"
+#include "ZipSJIS.h"
+#include "http_test_support.h"
+#include "kvlib.h"
+
+namespace {
+
+constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
+constexpr const wchar_t* kMessageTitle = L"メッセージ";
+constexpr const wchar_t* kErrorCaption = L"_tervast64";  // the application's title
+const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動します.....";
+const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
+const std::wstring kWaitStatus = L"アプリの終了を待っています...";
+const std::wstring kBackupStatus = L"現バージョンのバックアップを作成しています...";
+const std::wstring kNewTitle = fixture_title::new_target;
+const std::wstring kOldTitle = fixture_title::japanese;
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// The simple text of a status bar in another process: SB_GETTEXTW writes
+// into a buffer that must live in that process.
+std::wstring StatusBarText(HWND bar) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(bar, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) throw TDriverError("cannot open the tool's process");
+    constexpr SIZE_T size = 1024 * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    std::wstring text;
+    DWORD_PTR result = 0;
+    if (remote &&
+        SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) && LOWORD(result) < 1024 &&
+        SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result)) {
+        text.resize(LOWORD(result));
+        ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), nullptr);
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return text;
+}
+
+std::wstring Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t stamp[8];
+    swprintf(stamp, 8, L"%02u%02u%02u", now.wYear % 100, now.wMonth, now.wDay);
+    return stamp;
+}
+
+// A version string without the U+0000 that may end it.
+std::wstring VersionOf(const std::wstring& file, TVersionInfoKey key) {
+    std::wstring value = GetVersionInfoString(file, key);
+    std::erase(value, L'\0');
+    return value;
+}
+
+std::set<std::wstring> ZipNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    ListFilesByMask(names, folder, L"*.zip");
+    return {names.begin(), names.end()};
+}
+
+std::string EntryBytes(const std::wstring& archive, const std::wstring& name) {
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    TBytes bytes;
+    zip.Read(name, bytes);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Closes every top-level window of that title and waits until they are gone.
+void CloseAll(const std::wstring& title) {
+    for (int i = 0; i < 20; ++i) {
+        HWND window = FindWindowW(nullptr, title.c_str());
+        if (!window) return;
+        PostClose(window);
+        WaitUntil([window] { return !IsWindow(window); }, 5s);
+    }
+}
+
+// The settings file as a user left it: UTF-16 with a byte-order mark.
+std::string SettingsFile(const std::wstring& count) {
+    std::wstring text = L"[作業環境]\r\n世代管理機能を有効にする=1\r\nバックアップ先フォルダ名=korvane_bkup\r\n"
+                        L"世代管理機能カウント数=" + count + L"\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// The tool started on a target, its main window found.
+class TTool {
+public:
+    TTool(const std::wstring& exe, const std::wstring& target)
+        : Process(exe, Quoted(target)), Main(WaitForWindow(Process, kMainTitle)) {}
+
+    HWND Named(const std::wstring& name) const { return Control(Main, name); }
+    std::wstring Status() const { return StatusBarText(Named(L"StatusBar1")); }
+    void Start() const { PostMessageW(Named(L"bbtnStart"), BM_CLICK, 0, 0); }
+    bool WaitStatus(const std::wstring& text, std::chrono::milliseconds timeout = 30s) const {
+        return WaitUntil([&] { return Status() == text; }, timeout);
+    }
+    // The error box of a run that ended early: its text; OK pressed.
+    std::wstring ErrorBox() const {
+        HWND box = WaitForMessageBox(Process, kErrorCaption, 30s);
+        std::wstring text = MessageBoxText(box);
+        PressButton(box);
+        WaitUntil([box] { return !IsWindow(box); });
+        return text;
+    }
+    // Closes the main window of an idle tool: exit code.
+    DWORD Close() {
+        PostClose(Main);
+        return Process.WaitExit();
+    }
+
+    TProcess Process;
+    HWND Main;
+};
+
+class UpdateRun : public testing::Test {
+protected:
+    void SetUp() override { Install(L"app", L"target.exe", fixture_exe::japanese); }
+
+    void TearDown() override {
+        CloseAll(kNewTitle);
+        CloseAll(kOldTitle);
+    }
+
+    // The tool and a copy of the fixture as the target in one folder; the
+    // target's release address points at a unique name on the test server.
+    void Install(const std::wstring& subfolder, const std::wstring& targetName, const wchar_t* fixture,
+                 TVersionStrings strings = {}) {
+        AppDir = Root / subfolder;
+        CreateDirectoryW(AppDir.c_str(), nullptr);
+        Tool = AppDir + L"\\_Tervast64.exe";
+        Target = AppDir + L"\\" + targetName;
+        Release = L"release_" + Widen(UniqueTag()) + L".zip";
+        ASSERT_TRUE(CopyFileW(TERVAST_TOOL_EXE, Tool.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(fixture, Target.c_str(), FALSE));
+        // The tool turns "http:" into "https:", which reaches the TLS listener.
+        strings.emplace_back(L"InternalName", L"http://localhost:" + std::to_wstring(ServerPort("https")) +
+                                                  L"/" + Route + L"/" + Release);
+        SetVersionStrings(Target, strings);
+        OldTarget = ReadBytes(Target);
+        WriteBytes(AppDir + L"\\_Tervast.ini", SettingsFile(L"5"));
+    }
+
+    std::wstring Published() const { return ServerStateDir() + L"\\static\\" + Release; }
+
+    // The release archive on the server, holding these files under these names.
+    void Publish(const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+        TZipFile zip;
+        zip.Open(Published(), zmWrite);
+        for (const auto& [name, source] : entries) zip.Add(source, name);
+        zip.Close();
+    }
+    void PublishNewTarget() { Publish({{TargetFileName(), fixture_exe::new_target}}); }
+    std::wstring TargetFileName() const { return Target.substr(Target.find_last_of(L'\\') + 1); }
+
+    std::unique_ptr<TProcess> StartTarget() {
+        auto process = std::make_unique<TProcess>(Target, L"");
+        WaitForWindow(*process, kOldTitle);
+        return process;
+    }
+
+    // The message window while the tool waits: its three lines.
+    std::vector<std::wstring> MessageLines(const TTool& tool) const {
+        HWND message = WaitForWindow(tool.Process, kMessageTitle);
+        return {WindowText(Control(message, L"lblMessage1")), WindowText(Control(message, L"lblMessage2")),
+                WindowText(Control(message, L"lblMessage3"))};
+    }
+
+    std::wstring BackupFolder() const { return AppDir + L"\\korvane_bkup"; }
+    std::wstring TodaysBackup() const { return BackupFolder() + L"\\" + Today() + L"_01.zip"; }
+
+    TTempFolder Root;
+    std::wstring Route = L"static";
+    std::wstring AppDir, Tool, Target, Release;
+    std::string OldTarget;
+};
+
+TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
+    PublishNewTarget();
+    CreateDirectoryW(BackupFolder().c_str(), nullptr);
+    for (const wchar_t* old : {L"240101_01.zip", L"240101_02.zip", L"240102_01.zip"})
+        WriteBytes(BackupFolder() + L"\\" + old, "old");
+    auto target = StartTarget();
+
+    TTool tool(Tool, Target);
+    // Used by this run, never written back: the process ends by itself.
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
+    tool.Start();
+
+    EXPECT_EQ(MessageLines(tool),
+              (std::vector<std::wstring>{L"モジュールを更新します", L"テスト用アプリ", L"を終了してください"}));
+    EXPECT_EQ(tool.Status(), kWaitStatus);
+    EXPECT_TRUE(target->Running()) << "the tool must wait for the target";
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    auto finished = std::chrono::steady_clock::now();
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_GT(std::chrono::steady_clock::now() - finished, 3s);
+
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
+        << "the new target was not started";
+    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release)) << "the downloaded archive stays";
+    EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), SettingsFile(L"5"));
+    // Three generations kept and renumbered per date; this run's backup holds the old target.
+    EXPECT_EQ(ZipNames(BackupFolder()),
+              (std::set<std::wstring>{L"240101_01.zip", L"240102_01.zip", Today() + L"_01.zip"}));
+    EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
+}
+
+TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
+    PublishNewTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
+}
+
+// Started by a command line that Windows could read as "...\Program.exe" if
+// the path were not quoted.
+TEST_F(UpdateRun, PathWithSpacesStartsExactlyTheTarget) {
+    CreateDirectoryW((Root / L"Program Files").c_str(), nullptr);
+    Install(L"Program Files\\My App", L"my target.exe", fixture_exe::japanese);
+    ASSERT_TRUE(CopyFileW(fixture_exe::no_version, (Root / L"Program.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(fixture_exe::no_version, (Root / L"Program Files\\My.exe").c_str(), FALSE));
+    PublishNewTarget();
+
+    TTool tool(Tool, Target);
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
+    EXPECT_EQ(FindWindowW(nullptr, fixture_title::no_version), nullptr) << "another program was started";
+    CloseAll(fixture_title::no_version);
+}
+
+TEST_F(UpdateRun, TargetWithoutDescriptionShowsAnEmptyMiddleLine) {
+    Install(L"plain", L"target.exe", fixture_exe::no_version);
+    PublishNewTarget();
+    auto target = std::make_unique<TProcess>(Target, L"");
+    WaitForWindow(*target, fixture_title::no_version);
+
+    TTool tool(Tool, Target);
+    tool.Start();
+    EXPECT_EQ(MessageLines(tool), (std::vector<std::wstring>{L"モジュールを更新します", L"", L"を終了してください"}));
+    PostClose(FindTopWindow(target->Id(), fixture_title::no_version));
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+}
+
+// A window titled like the updated application is brought forward instead
+// of starting the target; its owner, when minimised, is restored first.
+struct TitledWindowCase {
+    const char* Name;
+    const wchar_t* Fixture;
+    const wchar_t* Owner;  // title of the owner window, or nullptr
+};
+
+class UpdatedWindow : public UpdateRun, public testing::WithParamInterface<TitledWindowCase> {};
+
+TEST_P(UpdatedWindow, ExistingWindowMeansNothingIsStarted) {
+    PublishNewTarget();
+    TProcess updated(GetParam().Fixture, L"");
+    WaitForWindow(updated, L"アップデートされたアプリ");
+    HWND owner = GetParam().Owner ? FindWindowW(nullptr, GetParam().Owner) : nullptr;
+    if (GetParam().Owner) {
+        ASSERT_NE(owner, nullptr);
+        ASSERT_TRUE(WaitUntil([owner] { return IsIconic(owner) != FALSE; }));
+    }
+
+    TTool tool(Tool, Target);
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    if (owner) EXPECT_TRUE(WaitUntil([owner] { return !IsIconic(owner); }, 5s)) << "the owner stays minimised";
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(FindWindowW(nullptr, kNewTitle.c_str()), nullptr) << "the target was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restart, UpdatedWindow,
+    testing::Values(TitledWindowCase{"WithoutOwner", fixture_exe::updated_app, nullptr},
+                    TitledWindowCase{"WithMinimisedOwner", fixture_exe::owned_updated_app, L"Tervast fixture owner"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ------------------------------------------------------------ early ends
+
+TEST_F(UpdateRun, ReleaseWithoutTheExecutableRestoresTheOldTarget) {
+    Publish({{L"readme.txt", fixture_exe::no_version}});
+    TTool tool(Tool, Target);
+    tool.Start();
+    std::wstring text = tool.ErrorBox();
+    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n元のモジュールをバックアップ")) << Utf8(text);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release));
+    EXPECT_EQ(FindWindowW(nullptr, kOldTitle.c_str()), nullptr) << "nothing is started";
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, CorruptReleaseRestoresTheOldTargetAndKeepsTheDownload) {
+    WriteBytes(Published(), std::string(5000, 'x'));
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    std::wstring text = tool.ErrorBox();
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_TRUE(FileExistsW(AppDir + L"\\" + Release));
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
+    PublishNewTarget();
+    ASSERT_TRUE(SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_READONLY));
+    TTool tool(Tool, Target);
+    tool.Start();
+    std::wstring text = tool.ErrorBox();
+    EXPECT_NE(text.find(L"読み取り専用"), std::wstring::npos) << Utf8(text);
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, GivingUpTheWaitLeavesTheTargetRunning) {
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
+    PublishNewTarget();
+    CreateDirectoryW((AppDir + L"\\$$$_process_bkup_").c_str(), nullptr);
+    WriteBytes(AppDir + L"\\$$$_process_bkup_\\target.exe", "leftover");
+    TTool tool(Tool, Target);
+    tool.Start();
+    EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
+    EXPECT_EQ(tool.Status(), kBackupStatus);
+    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release)) << "nothing may be downloaded";
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, ServerWithoutTheFileEndsQuietlyAfterTheBackup) {
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    DeleteFileW(Published().c_str());  // gone after the details were shown
+    tool.Start();
+    HWND box = WaitForMessageBox(tool.Process, L"情報", 30s);
+    EXPECT_EQ(MessageBoxText(box), L"指定したページまたはファイルが見つかりませんでした．");
+    PressButton(box);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tool.Named(L"bbtnStart")) != FALSE; }));
+    EXPECT_EQ(tool.Status(), L"");
+    EXPECT_EQ(FindWindowW(nullptr, kMessageTitle) && IsWindowVisible(FindWindowW(nullptr, kMessageTitle)), false);
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
+    Route = L"staticcut";
+    Install(L"cut", L"target.exe", fixture_exe::japanese);
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    tool.ErrorBox();
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_NE(tool.Status(), L"ダウンロード終了");
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+// ------------------------------------------------------------ generations
+
+struct GenerationCase {
+    const char* Name;
+    bool Enabled;
+    const wchar_t* Count;  // text of the count field at the click
+    std::vector<std::wstring> Expected;  // "{today}" stands for this run's stamp
+};
+
+class Generations : public UpdateRun, public testing::WithParamInterface<GenerationCase> {};
+
+TEST_P(Generations, PrunesAndRenumbersAsTheCountSays) {
+    const GenerationCase& c = GetParam();
+    PublishNewTarget();
+    CreateDirectoryW(BackupFolder().c_str(), nullptr);
+    for (const wchar_t* old : {L"240101_01.zip", L"240101_03.zip", L"240102_01.zip", L"240103_02.zip"})
+        WriteBytes(BackupFolder() + L"\\" + old, "old");
+
+    TTool tool(Tool, Target);
+    HWND check = tool.Named(L"ckSedaiFunction");
+    if (!c.Enabled) PostMessageW(check, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(check) == c.Enabled; }));
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), c.Count);
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+
+    std::set<std::wstring> expected;
+    for (std::wstring name : c.Expected) {
+        if (name.starts_with(L"{today}")) name = Today() + name.substr(7);
+        expected.insert(name);
+    }
+    EXPECT_EQ(ZipNames(BackupFolder()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Count, Generations,
+    testing::Values(
+        GenerationCase{"Off", false, L"1",
+                       {L"240101_01.zip", L"240101_03.zip", L"240102_01.zip", L"240103_02.zip", L"{today}_01.zip"}},
+        GenerationCase{"EmptyCountKeepsThree", true, L"", {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}},
+        GenerationCase{"LettersKeepThree", true, L"abc", {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}},
+        GenerationCase{"HexCount", true, L"$2", {L"240103_01.zip", L"{today}_01.zip"}},
+        GenerationCase{"ZeroDeletesAll", true, L"0", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -362,6 +362,12 @@ void TForm::Place() {
 void TForm::Show() {
     if (!FPlaced) Place();
     ShowWindow(FHandle, SW_SHOWNORMAL);
+    // The first control in tab order takes the focus, as the window's
+    // active control would.
+    HWND focus = GetFocus();
+    if (!focus || (focus != FHandle && !IsChild(FHandle, focus))) {
+        if (HWND first = GetNextDlgTabItem(FHandle, nullptr, FALSE)) ::SetFocus(first);
+    }
     if (FDef.FormStyle == TFormStyle::fsStayOnTop)
         SetWindowPos(FHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

@@ -191,6 +191,21 @@ TEST(Startup, MainWindowHasItsCaptionPagesAndControls) {
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
 
+TEST(Startup, EnterPressesTheStartButton) {
+    ToolCase tool;
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    // Enter reaches the window's message loop like a key typed on the page;
+    // the run it starts ends at the server query (nothing listens there).
+    HWND pages = Control(main, L"PageControl1");
+    PostMessageW(pages, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(pages, WM_KEYUP, VK_RETURN, 0);
+    HWND box = WaitForMessageBox(process, L"情報");
+    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"指定したページまたはファイルが見つかりませんでした．"));
+    PressButton(box);
+    EXPECT_EQ(CloseMain(process, main), 0u);
+}
+
 // ------------------------------------------------------------------ settings
 
 TEST(Settings, DefaultsWithoutFileAndWrittenAtTheEnd) {

@@ -41,7 +41,7 @@ public:
     TCheckBox* ckSedaiFunction;
     TEdit* editSedaiFunctionCount;
     TLabel* Label3;
-    // IdSSLIOHandlerSocketOpenSSL1: none; TLS is part of THttpClient.
+    // No separate TLS component: TLS is part of THttpClient.
 
     // Published handlers.
     void bbtnStartClick(TObject* Sender);  // the update run

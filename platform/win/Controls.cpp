@@ -378,7 +378,7 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     r = item->rcItem;
     int offset = pressed ? 1 : 0;
 
-    // Glyph left of the text, the pair centred (VCL: Margin -1, Spacing 4).
+    // Glyph left of the text, the pair centred (margin -1, spacing 4).
     HGDIOBJ oldFont = SelectObject(dc, FFontHandle);
     RECT textRect{0, 0, 0, 0};
     DrawTextW(dc, FCaption.c_str(), -1, &textRect, DT_CALCRECT | DT_SINGLELINE);

@@ -1,4 +1,4 @@
-// The thin control layer over Win32 that stands in for the VCL's controls.
+// The thin control layer over Win32 that stands in for a desktop framework's controls.
 // Each control is created by the form that owns it, from its form resource
 // (FormResource.h); code reads and sets controls through these methods.
 // Sizes in the form resources are given at 96 pixels per inch; the layer
@@ -20,7 +20,7 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// Colours as the VCL has them: an RGB value (0x00BBGGRR) or a system colour
+// Colours as form resources give them: an RGB value (0x00BBGGRR) or a system colour
 // (0xFF000000 | COLOR_xxx).
 using TColor = std::uint32_t;
 inline constexpr TColor clSystemColor = 0xFF000000u;
@@ -49,7 +49,7 @@ struct TFontDef {
 };
 
 // A bitmap button's glyph: NumGlyphs images of Width x Height pixels side
-// by side; the colour of the bottom-left pixel is transparent (VCL rule).
+// by side; the colour of the bottom-left pixel is transparent.
 struct TGlyphDef {
     int Width = 0;
     int Height = 0;
@@ -85,7 +85,7 @@ public:
     bool Visible() const;
     void SetVisible(bool value);
     void SetFocus();
-    // Repaint now (the VCL's Update): pending paints are done at once,
+    // Repaint now (a control's Update): pending paints are done at once,
     // even while the window thread handles no messages.
     void Update();
     void Invalidate();
@@ -204,7 +204,7 @@ protected:
 };
 
 class TMemo;
-// The lines of a memo (the VCL's TStrings of TMemo.Lines).
+// The lines of a memo (TMemo.Lines).
 class TMemoLines {
 public:
     explicit TMemoLines(TMemo& memo) : FMemo(memo) {}
@@ -373,7 +373,7 @@ private:
     std::wstring FSimpleText;
 };
 
-// The screen's cursor, application-wide (the VCL's Screen.Cursor).
+// The screen's cursor, application-wide (Screen.Cursor).
 enum TCursor { crDefault = 0, crHourGlass = -11, crArrow = -2 };
 class TScreen {
 public:

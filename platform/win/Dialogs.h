@@ -1,4 +1,4 @@
-// Modal message boxes (the VCL's MessageDlg): caption by kind, one icon.
+// Modal message boxes (MessageDlg): caption by kind, one icon.
 #pragma once
 
 #include <string>

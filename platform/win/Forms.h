@@ -1,5 +1,5 @@
 // Windows built from form resources, and the application object: the thin
-// stand-in for the VCL's TForm and TApplication.
+// stand-in for a framework's TForm and TApplication.
 #pragma once
 
 #include <exception>

@@ -1,4 +1,4 @@
-// INI files through the system's private-profile functions (the VCL's
+// INI files through the system's private-profile functions (a framework's
 // TIniFile). Creating one reads nothing; each call opens the file by name.
 #pragma once
 

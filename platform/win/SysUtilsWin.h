@@ -1,5 +1,5 @@
 // Run-time library routines of the platform: command line, the program's
-// own path, integer conversion with the VCL's rules.
+// own path, integer conversion with the framework's rules.
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ std::wstring ApplicationExeName();
 // The tool's folder: ExtractFilePath(ApplicationExeName()).
 std::wstring ApplicationFolder();
 
-// Signed 32-bit conversion as the VCL's Val: optional leading spaces, a
+// Signed 32-bit conversion as the framework's Val: optional leading spaces, a
 // sign, decimal digits, or hexadecimal after "$", "x", "X", "0x" or "0X";
 // nothing may follow. False when the text does not convert.
 bool TryStrToInt(const std::wstring& text, int& value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "SysUtilsWin.h"
 #include "Paths.h"
 #include "ZipFiles.h"
 #include "kvlib.h"
@@ -18,20 +19,10 @@ namespace {
 const wchar_t kTempFolderName[] = L"$$$_process_bkup_";
 const wchar_t kTempArchiveName[] = L"$$$_create.zip";
 
-bool IsFile(const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Creates the folder and its missing parents; a failure shows later, when
 // the folder is used.
 void ForceFolder(const std::wstring& folder) {
-    if (IsFolder(folder)) return;
+    if (DirectoryExists(folder)) return;
     std::error_code ignored;
     std::filesystem::create_directories(ToFsPath(folder), ignored);
 }
@@ -111,7 +102,7 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
 
     // The copy keeps the target's attributes; a read-only one would stay
     // behind and block every later backup.
-    if (IsFile(copy)) {
+    if (FileExists(copy)) {
         SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(copy.c_str());
     }
@@ -125,7 +116,7 @@ void PruneGenerations(const std::wstring& Folder, int32_t Keep) {
     size_t doomed = Keep <= 0 ? count : (count > static_cast<size_t>(Keep) ? count - Keep : 0);
     for (size_t i = 0; i < doomed; ++i) {
         std::wstring name = Folder + L"\\" + names[i];
-        if (IsFile(name)) DeleteFileW(name.c_str());
+        if (FileExists(name)) DeleteFileW(name.c_str());
     }
 }
 

@@ -3,15 +3,11 @@
 #include <windows.h>
 
 #include "Exceptions.h"
+#include "SysUtilsWin.h"
 
 namespace {
 
 constexpr unsigned RetryPauseMs = 250;
-
-bool FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // A running executable refuses deletion with "access denied" too; it still
 // opens for DELETE access, which a file we have no right to delete does not.

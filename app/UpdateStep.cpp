@@ -15,11 +15,6 @@
 
 namespace {
 
-bool FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Keeps both windows painted and movable between two attempts; Escape or
 // Alt+F4 gives up the wait, and so does a message window that was closed.
 bool PauseResponsively(unsigned milliseconds) {

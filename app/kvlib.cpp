@@ -9,18 +9,9 @@
 #include <memory>
 
 #include "Exceptions.h"
+#include "SysUtilsWin.h"
 
 namespace {
-
-bool IsFile(const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 struct FindCloser {
     void operator()(HANDLE handle) const { FindClose(handle); }
@@ -115,7 +106,7 @@ std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring
                                   const std::wstring& Extension) {
     for (uint64_t n = 1;; ++n) {
         std::wstring name = Folder + L"\\" + Stem + L"_" + PadLeftWith(std::to_wstring(n), 2, L"0") + Extension;
-        if (!IsFile(name)) return name;
+        if (!FileExists(name)) return name;
     }
 }
 
@@ -123,7 +114,7 @@ void ListFilesByMask(std::vector<std::wstring>& List, const std::wstring& Folder
     List.clear();
     // The folder is searched in place rather than made the process's current
     // folder: the result is the same and no other code sees the change.
-    if (Folder.empty() || !IsFolder(Folder)) return;
+    if (Folder.empty() || !DirectoryExists(Folder)) return;
     std::wstring pattern = Folder;
     if (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
     pattern += Mask;

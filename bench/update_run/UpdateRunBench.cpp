@@ -7,7 +7,6 @@
 //       starts the tool, presses its start button and prints the seconds
 //       until the final status shows
 #include <windows.h>
-#include <commctrl.h>
 
 #include <zlib.h>
 
@@ -109,24 +108,6 @@ double InflateFirstEntry(const std::wstring& archive) {
     return Seconds(start);
 }
 
-std::wstring StatusBarText(HWND bar) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(bar, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process) return {};
-    void* remote = VirtualAllocEx(process, nullptr, 2048, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    std::wstring text;
-    DWORD_PTR result = 0;
-    if (remote && SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) &&
-        LOWORD(result) < 1024 &&
-        SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result)) {
-        text.resize(LOWORD(result));
-        ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), nullptr);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return text;
-}
 
 double TimeWholeRun(const std::wstring& tool, const std::wstring& target) {
     TProcess process(tool, L"\"" + target + L"\"");

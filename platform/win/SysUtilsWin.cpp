@@ -93,3 +93,13 @@ int StrToIntDef(const std::wstring& text, int def) {
     int value = 0;
     return TryStrToInt(text, value) ? value : def;
 }
+
+bool FileExists(const std::wstring& fileName) {
+    DWORD attributes = GetFileAttributesW(fileName.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring& folder) {
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -17,6 +17,10 @@ std::wstring ParamStrOf(const std::wstring& commandLine, int index);
 
 // The full path of the program's own executable.
 std::wstring ApplicationExeName();
+// Whether a file (not a folder) / a folder of that name exists.
+bool FileExists(const std::wstring& fileName);
+bool DirectoryExists(const std::wstring& folder);
+
 // The tool's folder: ExtractFilePath(ApplicationExeName()).
 std::wstring ApplicationFolder();
 

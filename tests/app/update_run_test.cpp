@@ -2,7 +2,6 @@
 // as the target (running or not), the tool beside it, the release archive
 // served by the local HTTPS test server, the start button pressed from here.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -32,27 +31,6 @@ const std::wstring kOldTitle = fixture_title::japanese;
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-// The simple text of a status bar in another process: SB_GETTEXTW writes
-// into a buffer that must live in that process.
-std::wstring StatusBarText(HWND bar) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(bar, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process) throw TDriverError("cannot open the tool's process");
-    constexpr SIZE_T size = 1024 * sizeof(wchar_t);
-    void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    std::wstring text;
-    DWORD_PTR result = 0;
-    if (remote &&
-        SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) && LOWORD(result) < 1024 &&
-        SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result)) {
-        text.resize(LOWORD(result));
-        ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), nullptr);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return text;
-}
 
 std::wstring Today() {
     SYSTEMTIME now;

@@ -9,7 +9,6 @@
 // SIGNAL.start.done before it presses start), and print what they saw as
 // UTF-8. Exit code 0 when the run completed and the new target runs.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,26 +34,6 @@ void Print(const std::wstring& line) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// SB_GETTEXTW writes into a buffer that must live in the tool's process.
-std::wstring StatusBarText(HWND bar) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(bar, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process) return {};
-    constexpr SIZE_T size = 1024 * sizeof(wchar_t);
-    void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    std::wstring text;
-    DWORD_PTR result = 0;
-    if (remote &&
-        SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) && LOWORD(result) < 1024 &&
-        SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result)) {
-        text.resize(LOWORD(result));
-        ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), nullptr);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return text;
-}
 
 struct TSearch {
     bool (*Match)(HWND window, const std::wstring& title);

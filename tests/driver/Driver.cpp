@@ -140,6 +140,27 @@ void PressButton(HWND box, int id) {
     PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+// SB_GETTEXTW writes into a buffer that must live in the status bar's process.
+std::wstring StatusBarText(HWND bar) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(bar, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return {};
+    constexpr SIZE_T size = 1024 * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    std::wstring text;
+    DWORD_PTR result = 0;
+    if (remote &&
+        SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) && LOWORD(result) < 1024 &&
+        SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result)) {
+        text.resize(LOWORD(result));
+        ReadProcessMemory(process, remote, text.data(), text.size() * sizeof(wchar_t), nullptr);
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return text;
+}
+
 std::wstring WindowText(HWND window) {
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};

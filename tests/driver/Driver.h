@@ -61,6 +61,9 @@ void PressButton(HWND box, int id = IDOK);
 
 // Text of a window or control (WM_GETTEXT, works across processes).
 std::wstring WindowText(HWND window);
+// The simple text of a status bar in another process (WM_GETTEXT does not
+// give it); empty when it cannot be read.
+std::wstring StatusBarText(HWND bar);
 // A control below Top by its component name (the layer's TervastName mark);
 // nullptr when there is none.
 HWND FindControl(HWND top, const std::wstring& name);

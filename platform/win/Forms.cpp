@@ -477,6 +477,7 @@ void TApplication::Run() {
     while (!FTerminated || PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) break;
+        // Tab and Enter work in our windows as in dialogs.
         HWND top = GetAncestor(msg.hwnd, GA_ROOT);
         bool dialog = false;
         for (TForm* form : FForms)
@@ -486,24 +487,6 @@ void TApplication::Run() {
         DispatchMessageW(&msg);
     }
     FTerminated = true;
-}
-
-void TApplication::ProcessMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            FTerminated = true;
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-        bool dialog = false;
-        for (TForm* form : FForms)
-            if (top && form->Handle() == top && IsDialogMessageW(top, &msg)) dialog = true;
-        if (dialog) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
 }
 
 std::wstring TApplication::Title() const {

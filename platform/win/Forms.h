@@ -112,8 +112,6 @@ public:
     // Ends the message loop.
     void Terminate();
     bool Terminated() const { return FTerminated; }
-    // Handles the waiting messages, then returns.
-    void ProcessMessages();
 
     TForm* MainForm() const { return FForms.empty() ? nullptr : FForms.front(); }
     // The executable's file name up to its first ".", every character after

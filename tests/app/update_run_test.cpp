@@ -191,6 +191,7 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
               (std::vector<std::wstring>{L"モジュールを更新します", L"テスト用アプリ", L"を終了してください"}));
     EXPECT_EQ(tool.Status(), kWaitStatus);
     EXPECT_TRUE(target->Running()) << "the tool must wait for the target";
+    tool.Start();  // queued during the run: must not start a second one
     PostClose(FindTopWindow(target->Id(), kOldTitle));
 
     ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
@@ -335,10 +336,14 @@ TEST_F(UpdateRun, GivingUpTheWaitLeavesTheTargetRunning) {
     TTool tool(Tool, Target);
     tool.Start();
     MessageLines(tool);
+    tool.Start();  // queued during the run: must not start a second one
     PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
+    Sleep(500);
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"})) << "a second run started";
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
     EXPECT_EQ(tool.Close(), 0u);
 }
 

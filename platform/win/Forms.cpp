@@ -321,7 +321,8 @@ TControl* TForm::ControlByHandle(HWND window) const {
 int TForm::DefaultButtonId() const {
     for (const auto& control : FOwned) {
         auto* button = dynamic_cast<TBitBtn*>(control.get());
-        if (button && button->Default()) return button->ControlId();
+        // A default button on a hidden page cannot be pressed by Enter.
+        if (button && button->Default() && IsWindowVisible(button->Handle())) return button->ControlId();
     }
     return 0;
 }

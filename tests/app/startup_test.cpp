@@ -206,6 +206,24 @@ TEST(Startup, EnterPressesTheStartButton) {
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
 
+// The start button sits on the main page: Enter typed on the settings page
+// (confirming a folder name, say) must not start an update.
+TEST(Startup, EnterOnTheSettingsPageStartsNothing) {
+    ToolCase tool;
+    TProcess process(tool.Exe, Quoted(tool.Target()));
+    HWND main = OpenMainWindow(process);
+    SelectTab(Control(main, L"PageControl1"), 1);
+    HWND edit = Control(main, L"editBkupDirName");
+    ASSERT_TRUE(WaitUntil([edit] { return IsWindowVisible(edit) != FALSE; }));
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(edit, WM_KEYUP, VK_RETURN, 0);
+    EXPECT_FALSE(WaitUntil([&] { return FindAnyMessageBox(process.Id()) != nullptr; }, 1500ms))
+        << "an update run was started";
+    EXPECT_EQ(GetFileAttributesW((tool.Folder / L"korvane_bkup").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a backup was made";
+    EXPECT_EQ(CloseMain(process, main), 0u);
+}
+
 // ------------------------------------------------------------------ settings
 
 TEST(Settings, DefaultsWithoutFileAndWrittenAtTheEnd) {

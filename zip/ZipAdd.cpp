@@ -163,5 +163,8 @@ void TZipFile::ZipDirectoryContents(const std::wstring& ZipFileName, const std::
             if (c == L'\\') c = L'/';
         zip.Add(full, name, Compression);
     }
+    // A listing that broke off would leave an archive that silently lacks files.
+    if (ec)
+        throw EInOutError(FormatText(L"フォルダ %s の一覧を取得できません: %s", {folder, FromUtf8(ec.message())}));
     zip.Close();
 }

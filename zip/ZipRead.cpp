@@ -96,7 +96,9 @@ void TZipFile::Read(int32_t Index, TBytes& Bytes) {
                 throw EZipException(zip_msg::ReadError);
             }
         }
-        if (HasMoreData(*stream)) {
+        // An entry without data bytes is empty whatever its method; nothing is read.
+        const bool hasData = FFiles[static_cast<size_t>(Index)].CompressedSize > 0;
+        if (hasData && HasMoreData(*stream)) {
             Bytes.clear();
             throw EZipException(zip_msg::ReadError);
         }
@@ -163,7 +165,7 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
             TFileStream file(temp, TFileMode::fmCreate, &out);
             if (!(local.Flag & kFlagDataDescriptor)) {
                 if (central.UncompressedSize > 0) file.CopyFrom(*data, central.UncompressedSize);
-                if (HasMoreData(*data)) throw EReadError(rtl_msg::ReadError);
+                if (central.CompressedSize > 0 && HasMoreData(*data)) throw EReadError(rtl_msg::ReadError);
             } else {
                 std::vector<uint8_t> block(kCopyBlock);
                 for (;;) {

@@ -180,6 +180,10 @@ save("method_high_byte.zip", assemble([
     {"name": b"s.txt", "method": 256, "data": b"stored\n"}]))
 expected("method_high_byte", {"d.txt": plain, "s.txt": b"stored\n"})
 
+# A deflate entry without a single data byte is an empty file: nothing is read.
+save("empty_deflate.zip", assemble([{"name": b"empty.txt", "method": 8, "data": b""}, ok]))
+expected("empty_deflate", {"empty.txt": b"", "ok.txt": b"fine\n"})
+
 # Names: 日本 in code page 932 and in UTF-8, with and without the flag; a
 # name whose local header says UTF-8 while its central header says 932.
 save("names.zip", assemble([

@@ -40,6 +40,7 @@ void CopyTarget(const std::wstring& target, const std::wstring& copy) {
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
         throw EInOutError(L"指定されたファイルは既に存在します");
     if (error == ERROR_PATH_NOT_FOUND) throw EDirectoryNotFoundException(rtl_msg::PathNotFound);
+    if (error == ERROR_FILE_NOT_FOUND) throw EFileNotFoundException(SysErrorMessage(static_cast<int>(error)));
     throw EInOutError(SysErrorMessage(static_cast<int>(error)));
 }
 

@@ -35,6 +35,7 @@ RTL_EXCEPTION(EArgumentException, Exception);
 RTL_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 RTL_EXCEPTION(EInOutError, Exception);
 RTL_EXCEPTION(EDirectoryNotFoundException, EInOutError);
+RTL_EXCEPTION(EFileNotFoundException, EInOutError);
 RTL_EXCEPTION(EPathTooLongException, EInOutError);
 RTL_EXCEPTION(EIniFileException, Exception);
 RTL_EXCEPTION(EZipException, Exception);

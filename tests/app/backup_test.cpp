@@ -165,7 +165,7 @@ TEST_F(BackupTest, ReadOnlyTargetLeavesNoCopyBehind) {
 }
 
 TEST_F(BackupTest, MissingTargetRaises) {
-    EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EInOutError);
+    EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EFileNotFoundException);
     EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
     EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
 }

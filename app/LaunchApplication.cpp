@@ -6,11 +6,15 @@
 
 #include "Exceptions.h"
 
+namespace {
+
+// Quoted, so that a path with spaces cannot name another program
+// (C:\Program.exe for C:\Program Files\...).
 std::wstring LaunchCommandLine(const std::wstring& Executable, const std::wstring& Parameters) {
-    // Quoted, so that a path with spaces cannot name another program
-    // (C:\Program.exe for C:\Program Files\...).
     return L"\"" + Executable + L"\" " + Parameters;
 }
+
+}  // namespace
 
 void LaunchApplication(const std::wstring& Executable, const std::wstring& Parameters, const std::wstring& Title) {
     if (HWND window = FindWindowW(nullptr, Title.c_str())) {

@@ -8,7 +8,3 @@
 // started with Parameters. Raises Exception "起動できませんでした" when the
 // start fails.
 void LaunchApplication(const std::wstring& Executable, const std::wstring& Parameters, const std::wstring& Title);
-
-// The command line that starts exactly Executable: the path in quotes, one
-// space, then the parameters.
-std::wstring LaunchCommandLine(const std::wstring& Executable, const std::wstring& Parameters);

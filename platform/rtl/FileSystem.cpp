@@ -8,7 +8,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -32,14 +31,6 @@ std::wstring ExpandFileName(const std::wstring& fileName) {
     std::error_code ec;
     auto abs = std::filesystem::absolute(ToFsPath(fileName), ec);
     return ec ? fileName : FromFsPath(abs);
-}
-
-int LastOsError() {
-#ifdef _WIN32
-    return static_cast<int>(GetLastError());
-#else
-    return errno;
-#endif
 }
 
 std::wstring SysErrorMessage(int code) {

@@ -24,7 +24,6 @@ std::wstring FromFsPath(const std::filesystem::path& path);
 std::wstring ExpandFileName(const std::wstring& fileName);
 // The OS's text for an error code (GetLastError on Windows, errno natively).
 std::wstring SysErrorMessage(int code);
-int LastOsError();
 
 struct TDateTimeParts {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;

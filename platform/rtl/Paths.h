@@ -19,7 +19,3 @@ inline std::wstring ExtractFileName(const std::wstring& path) {
     auto pos = LastPathDelimiter(path);
     return pos == std::wstring::npos ? path : path.substr(pos + 1);
 }
-
-inline std::wstring IncludeTrailingPathDelimiter(const std::wstring& path) {
-    return (!path.empty() && path.back() == L'\\') ? path : path + L'\\';
-}

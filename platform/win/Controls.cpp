@@ -131,30 +131,16 @@ RECT TControl::BoundsRect() const {
     return RECT{Scale(FLeft), Scale(FTop), Scale(FLeft + FWidth), Scale(FTop + FHeight)};
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-    FLeft = left;
-    FTop = top;
-    FWidth = width;
-    FHeight = height;
-    ApplyLayout();
-}
-
 bool TControl::Enabled() const { return FHandle && IsWindowEnabled(FHandle); }
 void TControl::SetEnabled(bool value) {
     if (FHandle) EnableWindow(FHandle, value);
 }
 bool TControl::Visible() const { return FHandle && (GetWindowLongW(FHandle, GWL_STYLE) & WS_VISIBLE); }
-void TControl::SetVisible(bool value) {
-    if (FHandle) ShowWindow(FHandle, value ? SW_SHOWNA : SW_HIDE);
-}
 void TControl::SetFocus() {
     if (FHandle) ::SetFocus(FHandle);
 }
 void TControl::Update() {
     if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-}
-void TControl::Invalidate() {
-    if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 bool TControl::HandleCommand(WORD) { return false; }

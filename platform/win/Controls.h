@@ -83,12 +83,10 @@ public:
     bool Enabled() const;
     void SetEnabled(bool value);
     bool Visible() const;
-    void SetVisible(bool value);
     void SetFocus();
     // Repaint now (a control's Update): pending paints are done at once,
     // even while the window thread handles no messages.
     void Update();
-    void Invalidate();
 
     // Bounds at 96 DPI within the parent (as in the form resource, after
     // auto-sizing); BoundsRect gives the scaled pixels on screen.
@@ -96,7 +94,6 @@ public:
     int Top() const { return FTop; }
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    void SetBounds(int left, int top, int width, int height);
     RECT BoundsRect() const;
 
     TColor Color() const { return FColor; }
@@ -114,7 +111,6 @@ public:
     virtual bool TakesFocus() const { return false; }
     int TabOrder() const { return FTabOrder; }
     int ControlId() const { return FId; }
-    HFONT FontHandle() const { return FFontHandle; }
     void SetParent(TWinControl* parent) { FParent = parent; }
 
 protected:
@@ -170,7 +166,6 @@ public:
     TLabel(TForm& form, const TControlDef& def);
     const std::wstring& Caption() const { return FCaption; }
     void SetCaption(const std::wstring& value);
-    bool AutoSize() const { return FAutoSize; }
     TAlignment Alignment() const { return FAlignment; }
 
     void CreateHandle(HWND parent) override;
@@ -192,7 +187,6 @@ public:
     TEdit(TForm& form, const TControlDef& def);
     std::wstring Text() const;
     void SetText(const std::wstring& value);
-    bool ReadOnly() const { return FReadOnly; }
     bool TakesFocus() const override { return true; }
     HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
@@ -317,7 +311,6 @@ public:
     int PageCount() const;
     TTabSheet* Pages(int index) const;
     TTabSheet* ActivePage() const;
-    int ActivePageIndex() const { return FActive; }
     void SetActivePageIndex(int index);
     bool TakesFocus() const override { return true; }
     void CreateHandle(HWND parent) override;

@@ -463,7 +463,6 @@ void TApplication::Initialize() {
     InitCommonControlsEx(&init);
 }
 
-HINSTANCE TApplication::Instance() const { return GetModuleHandleW(nullptr); }
 
 void TApplication::AddForm(TForm* form) { FForms.push_back(form); }
 

@@ -65,7 +65,6 @@ public:
     int NextControlId() { return ++FLastId; }
     int DefaultButtonId() const;
     HWND Owner() const { return FOwnerWindow; }
-    void SetOwnerWindow(HWND owner) { FOwnerWindow = owner; }
 
 protected:
     // Binds the resource's handler names after the derived constructor
@@ -111,13 +110,11 @@ public:
     void Run();
     // Ends the message loop.
     void Terminate();
-    bool Terminated() const { return FTerminated; }
 
     TForm* MainForm() const { return FForms.empty() ? nullptr : FForms.front(); }
     // The executable's file name up to its first ".", every character after
     // the first in lower case (the platform's default title).
     std::wstring Title() const;
-    HINSTANCE Instance() const;
 
     // The default exception handler: the current exception (call inside a
     // catch block) in an error box; see ShowException.

@@ -56,7 +56,3 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& iden
 void TIniFile::WriteBool(const std::wstring& section, const std::wstring& ident, bool value) {
     WriteString(section, ident, value ? L"1" : L"0");
 }
-
-void TIniFile::UpdateFile() {
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, FFileName.c_str());
-}

@@ -20,7 +20,6 @@ public:
     // Raise EIniFileException "%s に書き込めません" (the file's path) on failure.
     void WriteString(const std::wstring& section, const std::wstring& ident, const std::wstring& value);
     void WriteBool(const std::wstring& section, const std::wstring& ident, bool value);
-    void UpdateFile();
 
 private:
     std::wstring FFileName;

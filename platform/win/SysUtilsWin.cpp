@@ -40,13 +40,6 @@ std::wstring ParamStr(int index) {
     return ParamStrOf(GetCommandLineW(), index);
 }
 
-int ParamCount() {
-    std::wstring line = GetCommandLineW();
-    int count = 0;
-    while (!ParamStrOf(line, count + 1).empty()) ++count;
-    return count;
-}
-
 std::wstring ApplicationFolder() { return ExtractFilePath(ApplicationExeName()); }
 
 bool TryStrToInt(const std::wstring& text, int& value) {

@@ -11,7 +11,6 @@
 // the next one, the quotes dropped. ParamStr(0) is the executable's full
 // path as the system reports it; past the last argument: empty.
 std::wstring ParamStr(int index);
-int ParamCount();
 // From a given command line (for tests).
 std::wstring ParamStrOf(const std::wstring& commandLine, int index);
 

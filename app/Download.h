@@ -20,7 +20,8 @@ void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
 // file in the tool's folder; the file's full path, or empty when the HEAD
 // step failed (the not-found box was shown). Raises EFCreateError when the
-// file cannot be created, and what the repeated HEAD and the GET raise.
+// file cannot be created, and what the repeated HEAD and the GET raise (a
+// body cut off included: nothing is asked for again).
 std::wstring DownloadLatestModule();
 
 // The HEAD step of both: true when the address (or, after a failure with

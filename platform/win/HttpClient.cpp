@@ -16,7 +16,8 @@ using THInternet = std::unique_ptr<void, TInternetCloser>;
 
 constexpr DWORD kReadBlock = 256 * 1024;
 constexpr ULONGLONG kPumpIntervalMs = 30;
-constexpr int kMaxResumes = 8;
+// WinHTTP under Wine ends a body at 2^31-1 bytes as if it were complete.
+constexpr int64_t kStackBodyLimit = 2147483647;
 
 std::wstring SystemText(DWORD code) {
     wchar_t* text = nullptr;
@@ -204,12 +205,14 @@ void THttpClient::DoRequest(const wchar_t* verb, const std::wstring& address, TS
 void THttpClient::ReadBody(TExchange& exchange, const TUri& target, TStream& body) {
     const int64_t start = body.Position();
     const int64_t announced = Response.ContentLength;
-    // What a range request for the rest must name, so it cannot splice two versions.
+    // The one early end that is no failure: WinHTTP's own limit. The rest is
+    // asked for with a range request that names the same file, so it cannot
+    // splice two versions. Any other early end fails the download.
     std::wstring ranges, validator;
     QueryText(exchange.Request.get(), WINHTTP_QUERY_ACCEPT_RANGES, ranges);
     if (!QueryText(exchange.Request.get(), WINHTTP_QUERY_ETAG, validator) || validator.starts_with(L"W/"))
         QueryText(exchange.Request.get(), WINHTTP_QUERY_LAST_MODIFIED, validator);
-    bool canResume = announced > 0 && ranges == L"bytes" && !validator.empty();
+    bool canContinue = announced > kStackBodyLimit && ranges == L"bytes" && !validator.empty();
 
     int64_t received = 0;
     try {
@@ -220,13 +223,13 @@ void THttpClient::ReadBody(TExchange& exchange, const TUri& target, TStream& bod
         if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, announced > 0 ? announced : 0);
         std::vector<char> buffer(kReadBlock);
         ULONGLONG lastPump = GetTickCount64();
-        for (int resumes = 0;;) {
+        for (int64_t exchangeStart = 0;;) {
             DWORD got = 0;
             if (!WinHttpReadData(exchange.Request.get(), buffer.data(), kReadBlock, &got)) RaiseLastError(target);
             if (got == 0) {
-                if (announced < 0 || received >= announced || !canResume || resumes == kMaxResumes) break;
-                // Ended early: ask for the rest of the same file.
-                ++resumes;
+                bool stackLimit = received - exchangeStart == kStackBodyLimit && received < announced;
+                if (!stackLimit || !canContinue) break;
+                exchangeStart = received;
                 exchange = TExchange{};
                 std::wstring range = L"Range: bytes=" + std::to_wstring(received) + L"-\r\nIf-Range: " + validator + L"\r\n";
                 exchange = Send(L"GET", target, range);

@@ -60,9 +60,8 @@ public:
     // Sends GET and writes a 2xx answer's body into the stream from its
     // position. An announced length is reserved in the stream first; on any
     // failure the stream is cut back to the bytes written. A body shorter than
-    // announced, or broken, raises EHttpError. When the connection ends early
-    // and the server offers byte ranges of an unchanged file, the rest is
-    // fetched with a range request (at most a few times).
+    // announced, or broken, raises EHttpError: nothing is asked for again,
+    // except where WinHTTP itself ends a body at 2^31-1 bytes (see ReadBody).
     void Get(const std::wstring& address, TStream& stream);
     // Closes the connections; cookies stay.
     void Disconnect();

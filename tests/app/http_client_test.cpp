@@ -265,21 +265,6 @@ INSTANTIATE_TEST_SUITE_P(Server, GetBody,
                                          GetCase{"Chunked", "/chunked/{size}/{tag}/app.zip", 3000000, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetBody, AnEarlyEndIsCompletedByARangeRequestForTheSameFile) {
-    std::string tag = UniqueTag();
-    THttpClient http;
-    TBytesStream out;
-    Progress p;
-    p.Attach(http, out);
-    http.Get(ServerBase() + L"/cutrange/1000000/" + Widen(tag) + L"/app.zip", out);
-    ASSERT_EQ(out.Size(), 1000000);
-    EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
-    EXPECT_EQ(p.begins, 1);
-    EXPECT_EQ(p.counts.back(), 1000000);
-    auto log = ServerLog(tag);
-    ASSERT_EQ(log.size(), 2u);  // the whole file, then the rest
-}
-
 TEST(GetBody, EmptyBodyCompletes) {
     THttpClient http;
     TBytesStream out;
@@ -301,7 +286,8 @@ TEST_P(GetFailure, RaisesAndKeepsOnlyTheBytesReceived) {
     THttpClient http;
     http.ReadTimeout = 1500;
     TBytesStream out;
-    std::string path = Replace(c.route, "{tag}", UniqueTag());
+    std::string tag = UniqueTag();
+    std::string path = Replace(c.route, "{tag}", tag);
     auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(http.Get(ServerBase() + Widen(path), out), EHttpError);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
@@ -309,11 +295,14 @@ TEST_P(GetFailure, RaisesAndKeepsOnlyTheBytesReceived) {
     EXPECT_LE(out.Size(), c.maxKept);
     EXPECT_EQ(out.Position(), out.Size());
     EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
+    EXPECT_EQ(ServerLog(tag).size(), 1u) << "a failed GET is not asked for again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Server, GetFailure,
     testing::Values(GetFailureCase{"CutShort", "/short/2000000/{tag}/app.zip", 1000000, 200},
+                    // The server offers the rest as a byte range of the same file: still a failure.
+                    GetFailureCase{"CutShortThoughRangesAreOffered", "/cutrange/2000000/{tag}/app.zip", 1000000, 200},
                     GetFailureCase{"ErrorStatusWritesNothing", "/status/404/{tag}/app.zip", 0, 404},
                     GetFailureCase{"SilentServer", "/stall/20/{tag}", 0, 0},
                     GetFailureCase{"ServerFallsSilentInTheBody", "/stallbody/20/5000/{tag}", 10, 200}),
@@ -354,6 +343,8 @@ private:
     int64_t FPosition = 0, FSize = 0;
 };
 
+// WinHTTP under Wine ends this body at 2^31-1 bytes; the client asks for the
+// rest as a byte range of the same file, the one early end it continues.
 TEST(GetBody, PastTwoGibibytesCompletes) {
     const int64_t size = (int64_t{1} << 31) + 123457;
     THttpClient http;

@@ -392,6 +392,27 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
+// A body cut at half its length (the server offering the rest as a byte
+// range): one GET, and the run ends there.
+TEST_F(UpdateRun, CutOffDownloadIsNotAskedForAgain) {
+    Route = L"staticcut";
+    Install(L"cutonce", L"target.exe", fixture_exe::japanese);
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    std::wstring text = tool.ErrorBox();
+    EXPECT_TRUE(text.starts_with(L"本文が途中で切れました")) << Utf8(text);
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+    int gets = 0;
+    for (const auto& line : ServerLog(Utf8(Release))) gets += line[0] == "GET";
+    EXPECT_EQ(gets, 1);
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
 // ------------------------------------------------------------ generations
 
 struct GenerationCase {

@@ -20,9 +20,9 @@ so each test can put a tag of its own in the path):
   /needcookie/<size>/...    as /file when the cookie sid came back, else 403
   /stall/<seconds>          reads the request, answers nothing
   /stallbody/<seconds>/<size>  headers and 10 bytes, then silence
-  /static/<name>            the file <dir>/static/<name> (404 when missing)
-  /staticcut/<name>         that file's full Content-Length, half its body,
-                            connection closed
+  /static/<name>            the file <dir>/static/<name> (404 when missing),
+                            byte ranges as /file
+  /staticcut/<name>         as /static, but a full answer stops half-way
   /_log?match=<text>        one line per request whose path holds <text>:
                             method, path, then the Accept, User-Agent, Cookie
                             headers, tab-separated
@@ -104,10 +104,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def r_notfound(self, seg, url, head):
         self.send(404, [("Content-Length", "0")])
 
-    def file(self, size, head, last_modified=True, cut_full=False):
-        """Byte ranges "bytes=N-" are served when If-Range names this file's
-        ETag; cut_full stops a full answer half-way (a range answer is whole)."""
-        etag = '"v1-%d"' % size
+    def ranged(self, size, etag, head, write, last_modified=True, cut_full=False):
+        """Answers with bytes [first, size) written by write(first, end). Byte
+        ranges "bytes=N-" are served when If-Range names the ETag; cut_full
+        stops a full answer half-way (a range answer is whole)."""
         headers = [("Content-Type", "application/zip"), ("Accept-Ranges", "bytes"), ("ETag", etag)]
         if last_modified:
             headers.append(("Last-Modified", LAST_MODIFIED))
@@ -119,7 +119,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         cut = cut_full and first == 0
         self.send(206 if first else 200, headers + [("Content-Length", str(size - first))], close=cut)
         if not head:
-            self.write_body(first, size // 2 if cut else size)
+            write(first, size // 2 if cut else size)
+            self.wfile.flush()
+
+    def file(self, size, head, last_modified=True, cut_full=False):
+        self.ranged(size, '"v1-%d"' % size, head, self.write_body, last_modified, cut_full)
 
     def r_file(self, seg, url, head):
         self.file(int(seg[1]), head)
@@ -208,19 +212,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.r_notfound(seg, None, head)
             return
         size = os.path.getsize(path)
-        self.send(200, [("Content-Type", "application/zip"), ("Content-Length", str(size)),
-                        ("Last-Modified", LAST_MODIFIED)], close=cut)
-        if head:
-            return
-        with open(path, "rb") as f:
-            left = size // 2 if cut else size
-            while left > 0:
-                piece = f.read(min(left, BLOCK))
-                if not piece:
-                    break
-                self.wfile.write(piece)
-                left -= len(piece)
-        self.wfile.flush()
+
+        def write(first, end):
+            with open(path, "rb") as f:
+                f.seek(first)
+                left = end - first
+                while left > 0:
+                    piece = f.read(min(left, BLOCK))
+                    if not piece:
+                        break
+                    self.wfile.write(piece)
+                    left -= len(piece)
+
+        self.ranged(size, '"s%d-%d"' % (size, os.stat(path).st_mtime_ns), head, write, cut_full=cut)
 
     def r_static(self, seg, url, head):
         self.static_file(seg, head)

@@ -55,7 +55,7 @@ std::vector<std::vector<std::string>> ServerLog(const std::string& match) {
         std::vector<std::string> fields;
         std::istringstream f(line);
         for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
-        fields.resize(5);
+        fields.resize(6);
         lines.push_back(fields);
     }
     return lines;

@@ -15,8 +15,8 @@ std::wstring ServerBase(const std::string& name = "https");
 uint8_t PatternByte(int64_t i);
 // Index of the first byte that differs from the pattern; -1 when all match.
 int64_t FirstPatternMismatch(const std::vector<uint8_t>& bytes, int64_t offset = 0);
-// The server's request log lines (method, path, Accept, User-Agent, Cookie)
-// for paths that contain the text.
+// The server's request log lines (method, path, Accept, User-Agent, Cookie,
+// the listener's name as in ports.txt) for paths that contain the text.
 std::vector<std::vector<std::string>> ServerLog(const std::string& match);
 // A text unique to this test run, for request paths.
 std::string UniqueTag();

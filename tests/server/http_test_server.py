@@ -15,6 +15,9 @@ so each test can put a tag of its own in the path):
   /status/<code>/...        that status
   /redirect/<code>/<n>/<rest>  <n> redirects with <code>, then to /<rest>
   /to/<code>?u=<target>     one redirect with <code> to <target> as given
+  /plain/<code>/<rest>      one redirect with <code> to /<rest> on the plain
+                            "http" listener
+  /plainget/<code>/<rest>   HEAD: as /<rest>; GET: as /plain/<code>/<rest>
   /loop/<n>/...             302 to /loop/<n+1>/... for ever
   /setcookie/<rest>         sets cookie sid and redirects to /<rest>
   /needcookie/<size>/...    as /file when the cookie sid came back, else 403
@@ -24,8 +27,8 @@ so each test can put a tag of its own in the path):
                             byte ranges as /file
   /staticcut/<name>         as /static, but a full answer stops half-way
   /_log?match=<text>        one line per request whose path holds <text>:
-                            method, path, then the Accept, User-Agent, Cookie
-                            headers, tab-separated
+                            method, path, the Accept, User-Agent, Cookie
+                            headers, then the listener's name, tab-separated
 Body byte i is PATTERN[i % 2**20] (see pattern()).
 """
 import argparse
@@ -51,6 +54,7 @@ PATTERN = pattern()
 LOG = []
 STATIC_DIR = ""
 LOG_LOCK = threading.Lock()
+PLAIN_PORT = 0
 
 
 def body_slice(start, end):
@@ -94,12 +98,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         seg = url.path.split("/")[1:]
         with LOG_LOCK:
             LOG.append("\t".join([self.command, self.path, self.headers.get("Accept", ""),
-                                  self.headers.get("User-Agent", ""), self.headers.get("Cookie", "")]))
-        kind = seg[0] if seg else ""
+                                  self.headers.get("User-Agent", ""), self.headers.get("Cookie", ""),
+                                  self.server.name]))
         try:
-            getattr(self, "r_" + kind.lstrip("_"), self.r_notfound)(seg, url, head)
+            self.dispatch(seg, url, head)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
+
+    def dispatch(self, seg, url, head):
+        kind = seg[0] if seg else ""
+        getattr(self, "r_" + kind.lstrip("_"), self.r_notfound)(seg, url, head)
 
     def r_notfound(self, seg, url, head):
         self.send(404, [("Content-Length", "0")])
@@ -195,6 +203,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rest = "/".join(seg[2:])
         self.send(302, [("Location", "/loop/%d/%s" % (int(seg[1]) + 1, rest)), ("Content-Length", "0")])
 
+    def r_plain(self, seg, url, head):
+        target = "http://localhost:%d/%s" % (PLAIN_PORT, "/".join(seg[2:]))
+        self.send(int(seg[1]), [("Location", target), ("Content-Length", "0")])
+
+    def r_plainget(self, seg, url, head):
+        if head:
+            self.dispatch(seg[2:], url, head)
+        else:
+            self.r_plain(seg, url, head)
+
     def r_setcookie(self, seg, url, head):
         self.send(302, [("Set-Cookie", "sid=s3cr3t; Path=/"), ("Set-Cookie", "other=1; Path=/elsewhere"),
                         ("Location", "/" + "/".join(seg[1:])), ("Content-Length", "0")])
@@ -256,8 +274,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, context):
+    def __init__(self, name, context):
         super().__init__(("127.0.0.1", 0), Handler)
+        self.name = name
         self.context = context
 
     def get_request(self):
@@ -291,11 +310,15 @@ def main():
     STATIC_DIR = os.path.join(d, "static")
     os.makedirs(STATIC_DIR, exist_ok=True)
     servers = {
-        "https": Server(tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"))),
-        "selfsigned": Server(tls_context(os.path.join(d, "selfsigned.pem"), os.path.join(d, "selfsigned.key"))),
-        "tls11": Server(tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"), old_only=True)),
-        "http": Server(None),
+        "https": Server("https", tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"))),
+        "selfsigned": Server("selfsigned",
+                             tls_context(os.path.join(d, "selfsigned.pem"), os.path.join(d, "selfsigned.key"))),
+        "tls11": Server("tls11",
+                        tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"), old_only=True)),
+        "http": Server("http", None),
     }
+    global PLAIN_PORT
+    PLAIN_PORT = servers["http"].server_address[1]
     for s in servers.values():
         threading.Thread(target=s.serve_forever, daemon=True).start()
     tmp = os.path.join(d, "ports.txt.tmp")

@@ -34,6 +34,8 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form) {
         form.IdHTTP1WorkBegin(sender, mode, max);
     };
     http->OnWork = [&form](TObject* sender, TWorkMode mode, std::int64_t count) { form.IdHTTP1Work(sender, mode, count); };
+    // The release address is made https at start-up; no redirect may lead off it.
+    http->HttpsRedirectsOnly = true;
     form.IdHTTP1 = http;
 }
 
@@ -55,11 +57,14 @@ bool HeadWithRetry(THttpClient& http, const std::wstring& address) {
     try {
         http.Head(address);
         return true;
+    } catch (const EHttpRedirectRefused&) {
+        throw;  // our own refusal, not a missing file: the user sees it as it is
     } catch (const std::exception&) {
-        // Whatever went wrong: only a failure whose last answer was a 302 gets a second try.
+        // Whatever else went wrong: only a failure whose last answer was a 302 gets a second try.
         if (http.ResponseCode != 302) return false;
     }
-    http.Head(http.Response.Location);
+    // The second try goes to the 302's Location, so it may not leave https either.
+    http.HeadLocation();
     return true;
 }
 

@@ -15,18 +15,20 @@ inline constexpr const wchar_t* kServerFileNotFound = L"指定したページま
 void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
 
 // HEAD of the address; fills Memo1 with the file's details, or shows the
-// not-found box. Raises what the repeated HEAD after a 302 raises.
+// not-found box. Raises a redirect off https, and what the repeated HEAD
+// after a 302 raises.
 void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
 // file in the tool's folder; the file's full path, or empty when the HEAD
 // step failed (the not-found box was shown). Raises EFCreateError when the
-// file cannot be created, and what the repeated HEAD and the GET raise (a
-// body cut off included: nothing is asked for again).
+// file cannot be created, a redirect off https, and what the repeated HEAD
+// and the GET raise (a body cut off included: nothing is asked for again).
 std::wstring DownloadLatestModule();
 
 // The HEAD step of both: true when the address (or, after a failure with
 // status 302, the answer's Location) answered; false on any other failure.
-// A failure of the repeated request is raised.
+// A redirect off https (EHttpRedirectRefused) and a failure of the repeated
+// request are raised.
 bool HeadWithRetry(THttpClient& http, const std::wstring& address);
 // The text of the address after its last '/', '\' or ':'.
 std::wstring DownloadFileName(const std::wstring& address);

@@ -110,9 +110,23 @@ THttpClient::~THttpClient() = default;
 
 void THttpClient::Disconnect() { FSession.reset(); }
 
-void THttpClient::Head(const std::wstring& address) { DoRequest(L"HEAD", address, nullptr); }
+TUri THttpClient::Target(const std::wstring& address) const {
+    return HasScheme(address) || FAnswerUrl.Host.empty() ? TUri(address) : FAnswerUrl.Resolve(address);
+}
 
-void THttpClient::Get(const std::wstring& address, TStream& stream) { DoRequest(L"GET", address, &stream); }
+void THttpClient::CheckRedirect(const TUri& target) const {
+    if (HttpsRedirectsOnly && !target.IsSecure()) throw EHttpRedirectRefused(target.URI());
+}
+
+void THttpClient::Head(const std::wstring& address) { DoRequest(L"HEAD", Target(address), nullptr); }
+
+void THttpClient::HeadLocation() {
+    TUri target = Target(Response.Location);
+    CheckRedirect(target);
+    DoRequest(L"HEAD", std::move(target), nullptr);
+}
+
+void THttpClient::Get(const std::wstring& address, TStream& stream) { DoRequest(L"GET", Target(address), &stream); }
 
 THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target, const std::wstring& extraHeaders) {
     if (!FSession) {
@@ -170,8 +184,7 @@ THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target
     return x;
 }
 
-void THttpClient::DoRequest(const wchar_t* verb, const std::wstring& address, TStream* body) {
-    TUri target = HasScheme(address) || FAnswerUrl.Host.empty() ? TUri(address) : FAnswerUrl.Resolve(address);
+void THttpClient::DoRequest(const wchar_t* verb, TUri target, TStream* body) {
     for (int followed = 0;;) {
         URL = target;
         TExchange x = Send(verb, target, L"");
@@ -189,6 +202,7 @@ void THttpClient::DoRequest(const wchar_t* verb, const std::wstring& address, TS
         if (redirect && followed + 1 < RedirectMaximum) {
             ++followed;
             target = target.Resolve(Response.Location);
+            CheckRedirect(target);
             continue;
         }
         if (redirect) return;  // the limit makes this answer the request's answer

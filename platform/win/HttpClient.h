@@ -45,6 +45,9 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     bool HandleRedirects = false;
+    // A redirect to an address that is not https is not followed: the request
+    // raises EHttpRedirectRefused naming that address, and sends nothing there.
+    bool HttpsRedirectsOnly = false;
     int RedirectMaximum = 15;  // an answer that would be this redirect is the request's answer
     unsigned ConnectTimeout = 30000;  // ms, per connection attempt
     unsigned ReadTimeout = 30000;     // ms, per send and per receive
@@ -57,6 +60,9 @@ public:
     // EHttpError when no usable answer arrives. A relative address (such as a
     // Location) is taken relative to the address of the last answer.
     void Head(const std::wstring& address);
+    // Sends HEAD to the Location of the last answer, relative to that answer's
+    // address. That is following a redirect, so HttpsRedirectsOnly applies.
+    void HeadLocation();
     // Sends GET and writes a 2xx answer's body into the stream from its
     // position. An announced length is reserved in the stream first; on any
     // failure the stream is cut back to the bytes written. A body shorter than
@@ -74,7 +80,9 @@ public:
 private:
     struct TSession;
     struct TExchange;
-    void DoRequest(const wchar_t* verb, const std::wstring& address, TStream* body);
+    TUri Target(const std::wstring& address) const;
+    void CheckRedirect(const TUri& target) const;
+    void DoRequest(const wchar_t* verb, TUri target, TStream* body);
     TExchange Send(const wchar_t* verb, const TUri& target, const std::wstring& extraHeaders);
     void ReadBody(TExchange& exchange, const TUri& target, TStream& body);
     TCookieJar FCookies;

@@ -359,6 +359,129 @@ TEST(GetBody, PastTwoGibibytesCompletes) {
     EXPECT_EQ(p.counts.back(), size);
 }
 
+// ---- redirects never leave https (when asked) ----
+
+struct RefusedCase {
+    const char* name;
+    const wchar_t* verb;
+    std::string route;  // {plain}: the plain listener's port; {tag}
+    std::string refused;  // the address named, below http://localhost:{plain}
+    int code;
+};
+
+class RedirectToPlainHttp : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RedirectToPlainHttp, IsRefusedAndNothingGoesThere) {
+    const RefusedCase& c = GetParam();
+    std::string tag = UniqueTag(), plain = std::to_string(ServerPort("http"));
+    THttpClient http;
+    http.HandleRedirects = true;
+    http.HttpsRedirectsOnly = true;
+    std::wstring address = ServerBase() + Widen(Replace(Replace(c.route, "{plain}", plain), "{tag}", tag));
+    std::wstring refused = L"http://localhost:" + Widen(plain) + Widen(Replace(c.refused, "{tag}", tag));
+    TBytesStream out;
+    try {
+        if (std::wstring_view(c.verb) == L"GET") http.Get(address, out);
+        else http.Head(address);
+        FAIL() << "followed";
+    } catch (const EHttpRedirectRefused& e) {
+        EXPECT_EQ(e.Address(), refused);
+        EXPECT_EQ(e.Message(), L"https でないアドレスへの転送は拒否しました: " + refused);
+    }
+    EXPECT_EQ(http.ResponseCode, c.code);
+    EXPECT_EQ(out.Size(), 0);
+    for (const auto& line : ServerLog(tag)) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, RedirectToPlainHttp,
+    testing::Values(RefusedCase{"Head301", L"HEAD", "/plain/301/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 301},
+                    RefusedCase{"Head302", L"HEAD", "/plain/302/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 302},
+                    RefusedCase{"Head307", L"HEAD", "/plain/307/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 307},
+                    RefusedCase{"Get301", L"GET", "/plain/301/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 301},
+                    RefusedCase{"Get302", L"GET", "/plain/302/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 302},
+                    RefusedCase{"Get307", L"GET", "/plain/307/file/10/{tag}/app.zip", "/file/10/{tag}/app.zip", 307},
+                    RefusedCase{"LaterInAChain", L"GET", "/redirect/302/2/plain/301/file/10/{tag}/app.zip",
+                                "/file/10/{tag}/app.zip", 301},
+                    RefusedCase{"SchemeInUpperCase", L"HEAD", "/to/302?u=HTTP://localhost:{plain}/{tag}/app.zip",
+                                "/{tag}/app.zip", 302}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FollowedCase {
+    const char* name;
+    bool httpsOnly;
+    std::string route;     // {https}, {plain}: the listeners' ports; {tag}
+    std::string listener;  // that served the body
+};
+
+class RedirectFollowed : public testing::TestWithParam<FollowedCase> {};
+
+TEST_P(RedirectFollowed, ReachesTheFileWithHeadAndGet) {
+    const FollowedCase& c = GetParam();
+    std::string tag = UniqueTag();
+    std::string route = Replace(Replace(Replace(c.route, "{https}", std::to_string(ServerPort("https"))), "{plain}",
+                                        std::to_string(ServerPort("http"))),
+                                "{tag}", tag);
+    THttpClient http;
+    http.HandleRedirects = true;
+    http.HttpsRedirectsOnly = c.httpsOnly;
+    http.Head(ServerBase() + Widen(route));
+    EXPECT_EQ(http.ResponseCode, 200);
+    TBytesStream out;
+    http.Get(ServerBase() + Widen(route), out);
+    EXPECT_EQ(out.Size(), 10);
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1][5], c.listener);
+    EXPECT_EQ(log[3][5], c.listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, RedirectFollowed,
+    testing::Values(FollowedCase{"Relative", true, "/to/301?u=../file/10/{tag}/app.zip", "https"},
+                    FollowedCase{"AbsolutePath", true, "/to/307?u=/file/10/{tag}/app.zip", "https"},
+                    FollowedCase{"SchemeRelative", true, "/to/302?u=//localhost:{https}/file/10/{tag}/app.zip", "https"},
+                    FollowedCase{"AbsoluteHttps", true, "/to/302?u=https://localhost:{https}/file/10/{tag}/app.zip",
+                                 "https"},
+                    // Off by default: the rule is the caller's choice.
+                    FollowedCase{"PlainWhenNotAsked", false, "/plain/302/file/10/{tag}/app.zip", "http"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// HeadLocation follows the last answer's Location by hand: the same rule.
+struct LocationCase {
+    const char* name;
+    std::string route;  // answers 302 to a HEAD without redirects followed
+    bool refused;
+};
+
+class HeadLocation : public testing::TestWithParam<LocationCase> {};
+
+TEST_P(HeadLocation, FollowsTheLastAnswerUnderTheSameRule) {
+    const LocationCase& c = GetParam();
+    std::string tag = UniqueTag();
+    THttpClient http;
+    http.HttpsRedirectsOnly = true;
+    EXPECT_THROW(http.Head(ServerBase() + Widen(Replace(c.route, "{tag}", tag))), EHttpProtocolException);
+    ASSERT_EQ(http.ResponseCode, 302);
+    if (c.refused) {
+        EXPECT_THROW(http.HeadLocation(), EHttpRedirectRefused);
+        EXPECT_EQ(http.ResponseCode, 302);
+    } else {
+        http.HeadLocation();
+        EXPECT_EQ(http.ResponseCode, 200);
+        EXPECT_EQ(http.URL.URI(), ServerBase() + L"/file/10/" + Widen(tag) + L"/app.zip");
+    }
+    auto log = ServerLog(tag);
+    ASSERT_EQ(log.size(), c.refused ? 1u : 2u);
+    for (const auto& line : log) EXPECT_EQ(line[5], "https");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, HeadLocation,
+                         testing::Values(LocationCase{"ToPlainHttp", "/plain/302/file/10/{tag}/app.zip", true},
+                                         LocationCase{"RelativeStaysHttps", "/to/302?u=../file/10/{tag}/app.zip",
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- TLS ----
 
 struct TlsCase {

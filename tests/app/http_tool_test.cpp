@@ -41,7 +41,7 @@ struct InfoCase {
     std::string Path;      // release address below the server; {tag} replaced
     std::string Memo;      // expected memo text; {base} and {tag} replaced
     const wchar_t* Caption;  // a box shown instead (nullptr: none)
-    std::string BoxText;   // exact, or "head|tail"
+    std::string BoxText;   // exact, or "head|tail"; {tag} and {plain} (the plain listener's port) replaced
 };
 
 void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.Name; }
@@ -64,7 +64,8 @@ TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
     if (c.Caption) {
         HWND box = WaitForMessageBox(process, c.Caption);
         // The box text is matched at both ends: the middle may hold the system's own words.
-        std::string text = Utf8(MessageBoxText(box)), expected = Replace(c.BoxText, "{tag}", tag);
+        std::string text = Utf8(MessageBoxText(box)),
+                    expected = Replace(Replace(c.BoxText, "{tag}", tag), "{plain}", std::to_string(ServerPort("http")));
         auto cut = expected.find('|');
         std::string head = expected.substr(0, cut), tail = cut == std::string::npos ? "" : expected.substr(cut + 1);
         EXPECT_TRUE(text.starts_with(head) && text.ends_with(tail) && text.size() >= head.size() + tail.size())
@@ -76,6 +77,7 @@ TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
     EXPECT_EQ(FindAnyMessageBox(process.Id()), nullptr);
     PostClose(main);
     EXPECT_EQ(process.WaitExit(), 0u);
+    for (const auto& line : ServerLog(tag)) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
 }
 
 const std::string kFound = "指定したページまたはファイルが見つかりませんでした．";
@@ -108,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A 302 whose target fails gets one more HEAD, whose failure is no
         // "not found" but an error the application's handler shows.
         InfoCase{"FoundToNowhereRaises", "/to/302?u=https://localhost:1/{tag}/app.zip", "", L"_tervast64",
-                 "サーバーに接続できません (12029|): https://localhost:1/{tag}/app.zip."}),
+                 "サーバーに接続できません (12029|): https://localhost:1/{tag}/app.zip."},
+        // A redirect off https is refused with our own error, whatever its status.
+        InfoCase{"MovedPermanentlyToPlainHttp", "/plain/301/file/10/{tag}/app.zip", "", L"_tervast64",
+                 "https でないアドレスへの転送は拒否しました: http://localhost:{plain}/file/10/{tag}/app.zip."},
+        InfoCase{"FoundAtPlainHttp", "/plain/302/file/10/{tag}/app.zip", "", L"_tervast64",
+                 "https でないアドレスへの転送は拒否しました: http://localhost:{plain}/file/10/{tag}/app.zip."},
+        InfoCase{"TemporarilyAtPlainHttp", "/plain/307/file/10/{tag}/app.zip", "", L"_tervast64",
+                 "https でないアドレスへの転送は拒否しました: http://localhost:{plain}/file/10/{tag}/app.zip."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- download
@@ -266,6 +275,35 @@ TEST_F(Download, BodyCutShortFailsAndKeepsOnlyWhatArrived) {
     auto bytes = ReadFile(file);
     EXPECT_LE(bytes.size(), 1000000u);
     EXPECT_EQ(FirstPatternMismatch(bytes), -1);
+}
+
+// Refused on the HEAD (no GET at all) or on the GET itself; never a request to
+// the plain listener, never the not-found box.
+TEST_F(Download, RedirectToPlainHttpIsRefused) {
+    for (std::string route : {"plain", "plainget"}) {
+        SCOPED_TRACE(route);
+        TBoxWatcher boxes;
+        std::string tag = UniqueTag();
+        std::wstring file = InToolFolder(tag + ".zip");
+        std::string rest = "file/3000/" + tag + "/" + tag + ".zip";
+        std::wstring refused = L"http://localhost:" + std::to_wstring(ServerPort("http")) + L"/" + Widen(rest);
+        try {
+            Run("/" + route + "/302/" + rest);
+            ADD_FAILURE() << "downloaded";
+        } catch (const EHttpRedirectRefused& e) {
+            EXPECT_EQ(e.Address(), refused);
+        }
+        EXPECT_TRUE(boxes.Texts.empty());
+        EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
+        EXPECT_EQ(form->AStream, nullptr);
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        EXPECT_TRUE(ReadFile(file).empty());
+        std::vector<std::string> requests;
+        for (const auto& line : ServerLog(tag)) requests.push_back(line[0] + " " + line[5]);
+        std::vector<std::string> expected{"HEAD https"};
+        if (route == "plainget") expected.push_back("GET https");
+        EXPECT_EQ(requests, expected);
+    }
 }
 
 TEST_F(Download, FoundToNowhereRaisesTheSecondFailure) {

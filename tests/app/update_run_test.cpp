@@ -392,6 +392,52 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
+// A redirect off https, on the HEAD (refused at start-up too) or on the GET
+// alone: the run ends like a failed download, the release never fetched.
+struct PlainRedirectCase {
+    const char* Name;
+    const wchar_t* Route;
+    bool RefusedAtStartUp;
+};
+
+class PlainRedirect : public UpdateRun, public testing::WithParamInterface<PlainRedirectCase> {};
+
+TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
+    Route = GetParam().Route;
+    Install(L"plain", L"target.exe", fixture_exe::japanese);
+    Publish({{TargetFileName(), fixture_exe::new_target}, {L"unpacked.txt", fixture_exe::no_version}});
+    auto target = StartTarget();
+    const std::wstring refused = L"https でないアドレスへの転送は拒否しました: http://localhost:" +
+                                 std::to_wstring(ServerPort("http")) + L"/static/" + Release + L".";
+
+    TProcess tool(Tool, Quoted(Target));
+    if (GetParam().RefusedAtStartUp) {
+        HWND box = WaitForMessageBox(tool, kErrorCaption);
+        EXPECT_EQ(MessageBoxText(box), refused);
+        PressButton(box);
+    }
+    HWND main = WaitForWindow(tool, kMainTitle);
+    EXPECT_EQ(WindowText(Control(main, L"Memo1")).find(L"http:"), std::wstring::npos);
+    PostMessageW(Control(main, L"bbtnStart"), BM_CLICK, 0, 0);
+    HWND box = WaitForMessageBox(tool, kErrorCaption, 30s);
+    EXPECT_EQ(MessageBoxText(box), refused);
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    PressButton(box);
+
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_FALSE(FileExistsW(AppDir + L"\\unpacked.txt"));
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+    for (const auto& line : ServerLog(Utf8(Release))) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
+    PostClose(main);
+    EXPECT_EQ(tool.WaitExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Https, PlainRedirect,
+                         testing::Values(PlainRedirectCase{"OnTheHead", L"plain/302/static", true},
+                                         PlainRedirectCase{"OnTheGetOnly", L"plainget/302/static", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // A body cut at half its length (the server offering the rest as a byte
 // range): one GET, and the run ends there.
 TEST_F(UpdateRun, CutOffDownloadIsNotAskedForAgain) {

@@ -377,6 +377,8 @@ TEST_F(UpdateRun, ServerWithoutTheFileEndsQuietlyAfterTheBackup) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
+// The body stops at half its length; the server would give the rest as a
+// byte range, but nothing is asked for again.
 TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     Route = L"staticcut";
     Install(L"cut", L"target.exe", fixture_exe::japanese);
@@ -384,11 +386,16 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    tool.ErrorBox();
+    std::wstring text = tool.ErrorBox();
+    EXPECT_TRUE(text.starts_with(L"本文が途中で切れました")) << Utf8(text);
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_NE(tool.Status(), L"ダウンロード終了");
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+    int gets = 0;
+    for (const auto& line : ServerLog(Utf8(Release))) gets += line[0] == "GET";
+    EXPECT_EQ(gets, 1);
     EXPECT_EQ(tool.Close(), 0u);
 }
 
@@ -437,27 +444,6 @@ INSTANTIATE_TEST_SUITE_P(Https, PlainRedirect,
                          testing::Values(PlainRedirectCase{"OnTheHead", L"plain/302/static", true},
                                          PlainRedirectCase{"OnTheGetOnly", L"plainget/302/static", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// A body cut at half its length (the server offering the rest as a byte
-// range): one GET, and the run ends there.
-TEST_F(UpdateRun, CutOffDownloadIsNotAskedForAgain) {
-    Route = L"staticcut";
-    Install(L"cutonce", L"target.exe", fixture_exe::japanese);
-    PublishNewTarget();
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    std::wstring text = tool.ErrorBox();
-    EXPECT_TRUE(text.starts_with(L"本文が途中で切れました")) << Utf8(text);
-    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
-    EXPECT_TRUE(target->Running());
-    EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
-    int gets = 0;
-    for (const auto& line : ServerLog(Utf8(Release))) gets += line[0] == "GET";
-    EXPECT_EQ(gets, 1);
-    EXPECT_EQ(tool.Close(), 0u);
-}
 
 // ------------------------------------------------------------ generations
 

@@ -14,7 +14,7 @@ source scripts/wine-env.sh
 demo=$root/build/demo
 app=$demo/app
 state=$demo/server
-trust=$build/tests/app/ca_trust.exe
+trust=$build/tests/server/ca_trust.exe
 driver=$build/tests/demo/demo_driver.exe
 winpath() { echo "Z:${1//\//\\}"; }
 

@@ -18,13 +18,13 @@ source scripts/wine-env.sh
 state=$PWD/$build/bench-download-state
 work=$(mktemp -d)
 cleanup() {
-  bash tests/server/server.sh stop "$state" $build/tests/app/ca_trust.exe >/dev/null 2>&1 || true
+  bash tests/server/server.sh stop "$state" $build/tests/server/ca_trust.exe >/dev/null 2>&1 || true
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 wineserver -w; wineserver -p
-port=$(bash tests/server/server.sh start "$state" $build/tests/app/ca_trust.exe | awk '$1 == "https" {print $2}')
+port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
 url="https://localhost:$port/file/$size/bench/app.zip"
 win_out="Z:${work//\//\\}\\client.zip"
 

@@ -21,7 +21,7 @@ work=$(mktemp -d)
 bench=$build/bench/update_run/update_run_bench.exe
 fixtures=$build/tests/fixtures
 cleanup() {
-  bash tests/server/server.sh stop "$state" $build/tests/app/ca_trust.exe >/dev/null 2>&1 || true
+  bash tests/server/server.sh stop "$state" $build/tests/server/ca_trust.exe >/dev/null 2>&1 || true
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -35,7 +35,7 @@ run() {
 best() { sort -g | head -1; }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
-port=$(bash tests/server/server.sh start "$state" $build/tests/app/ca_trust.exe | awk '$1 == "https" {print $2}')
+port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
 url="http://localhost:$port/static/release.zip"
 
 # The installed target and the release (a newer target, zipped by Info-ZIP).

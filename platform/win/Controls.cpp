@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "Exceptions.h"
 #include "FormResource.h"
-#include "Forms.h"
+#include "WindowProps.h"
 
 namespace {
-
-constexpr const wchar_t* kControlProp = L"TervastControl";
 
 HFONT MakeFont(const TFontDef& font, int dpi) {
     int height = font.Height < 0 ? -MulDiv(-font.Height, dpi, 96) : MulDiv(font.Height, dpi, 96);
@@ -33,6 +32,39 @@ SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, UINT flags) {
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+HBITMAP CreateGlyphBitmap(const TGlyphDef& glyph) {
+    int width = glyph.Width * glyph.NumGlyphs;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -glyph.Height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return nullptr;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (size_t i = 0; i < glyph.Pixels.size() && i < static_cast<size_t>(width * glyph.Height); ++i) {
+        COLORREF c = glyph.Pixels[i];
+        pixels[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    return bitmap;
+}
+
+// Draws a glyph image (index within the strip) at x, y scaled to size.
+void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, int y, int size) {
+    if (glyph.Pixels.empty()) return;
+    // The bottom-left pixel's colour is the transparent one.
+    COLORREF transparent = glyph.Pixels[static_cast<size_t>(glyph.Height - 1) * glyph.Width * glyph.NumGlyphs];
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, strip);
+    TransparentBlt(dc, x, y, size, MulDiv(size, glyph.Height, glyph.Width), memory, index * glyph.Width, 0,
+                   glyph.Width, glyph.Height, transparent);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
 }  // namespace
 
 COLORREF ColorToRGB(TColor color) {
@@ -42,8 +74,8 @@ COLORREF ColorToRGB(TColor color) {
 
 // ---------------------------------------------------------------- TControl
 
-TControl::TControl(TForm& form, const TControlDef& def)
-    : FForm(form),
+TControl::TControl(TControlHost& host, const TControlDef& def)
+    : FHost(host),
       FName(def.Name),
       FCaption(def.Caption ? def.Caption : L""),
       FLeft(def.Left),
@@ -51,18 +83,18 @@ TControl::TControl(TForm& form, const TControlDef& def)
       FWidth(def.Width),
       FHeight(def.Height),
       FTabOrder(def.TabOrder),
-      FId(form.NextControlId()),
+      FId(host.NextControlId()),
       FAlign(def.Align),
       FColor(def.Color),
-      FFont(def.Font ? *def.Font : form.Resource().Font),
+      FFont(def.Font ? *def.Font : host.DefaultFont()),
       FFontName(FFont.Name),
       FOwnFont(def.Font != nullptr) {
     FFont.Name = FFontName.c_str();
 }
 
-TControl::TControl(TForm& form, const wchar_t* name, const wchar_t* caption, int width, int height, TColor color,
-                   const TFontDef& font)
-    : FForm(form),
+TControl::TControl(TControlHost& host, const wchar_t* name, const wchar_t* caption, int width, int height,
+                   TColor color, const TFontDef& font)
+    : FHost(host),
       FName(name),
       FCaption(caption ? caption : L""),
       FLeft(0),
@@ -80,11 +112,7 @@ TControl::TControl(TForm& form, const wchar_t* name, const wchar_t* caption, int
 }
 
 TControl::~TControl() {
-    if (FHandle && IsWindow(FHandle)) {
-        RemovePropW(FHandle, kControlProp);
-        if (HANDLE atom = RemovePropW(FHandle, kNameProp))
-            GlobalDeleteAtom(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(atom)));
-    }
+    if (FHandle && IsWindow(FHandle)) UnmarkWindow(FHandle);
     if (FFontHandle) DeleteObject(FFontHandle);
     if (FBrush) DeleteObject(FBrush);
 }
@@ -99,23 +127,28 @@ void TControl::CreateHandle(HWND parent) {
     std::wstring text = InitialText();
     FHandle = CreateWindowExW(ExStyle(), WindowClass(), text.c_str(), Style(), 0, 0, 0, 0, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)), GetModuleHandleW(nullptr), this);
-    if (!FHandle) throw std::runtime_error("CreateWindowExW failed");
-    SetPropW(FHandle, kControlProp, this);
-    MarkWithName(FHandle, FName);
+    if (!FHandle) throw Exception(FormatText(L"コントロール %s のウィンドウを作成できません", {FName}));
+    MarkWindow(FHandle, this, FName);
     FontChanged();
 }
 
-void MarkWithName(HWND window, const std::wstring& name) {
-    // Test drivers in other processes find controls by this name.
+void MarkWindow(HWND window, TControl* control, const std::wstring& name) {
+    SetPropW(window, kControlProp, control);
     ATOM atom = GlobalAddAtomW(name.c_str());
     if (atom) SetPropW(window, kNameProp, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(atom)));
 }
 
-int TControl::Scale(int value) const { return MulDiv(value, FForm.Dpi(), 96); }
+void UnmarkWindow(HWND window) {
+    RemovePropW(window, kControlProp);
+    if (HANDLE atom = RemovePropW(window, kNameProp))
+        GlobalDeleteAtom(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(atom)));
+}
+
+int TControl::Scale(int value) const { return MulDiv(value, FHost.Dpi(), 96); }
 
 void TControl::FontChanged() {
     if (FFontHandle) DeleteObject(FFontHandle);
-    FFontHandle = MakeFont(FFont, FForm.Dpi());
+    FFontHandle = MakeFont(FFont, FHost.Dpi());
     if (FHandle) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), FALSE);
 }
 
@@ -164,7 +197,7 @@ HBRUSH TControl::ColorBrush() {
     return FBrush;
 }
 
-HBRUSH TControl::HandleCtlColor(HDC dc, bool) {
+HBRUSH TControl::HandleCtlColor(HDC dc) {
     SetTextColor(dc, ColorToRGB(FFont.Color));
     SetBkColor(dc, ColorToRGB(EffectiveColor()));
     return ColorBrush();
@@ -174,7 +207,7 @@ HBRUSH TControl::HandleCtlColor(HDC dc, bool) {
 
 RECT TWinControl::ClientRectPx() const {
     RECT r{0, 0, 0, 0};
-    if (FHandle) GetClientRect(ClientHandle(), &r);
+    if (FHandle) GetClientRect(FHandle, &r);
     return r;
 }
 
@@ -185,8 +218,8 @@ void TWinControl::ApplyLayout() {
 
 // ------------------------------------------------------------------ TLabel
 
-TLabel::TLabel(TForm& form, const TControlDef& def)
-    : TControl(form, def), FAutoSize(def.Options & coAutoSize), FAlignment(def.Alignment) {}
+TLabel::TLabel(TControlHost& host, const TControlDef& def)
+    : TControl(host, def), FAutoSize(def.Options & coAutoSize), FAlignment(def.Alignment) {}
 
 DWORD TLabel::Style() const {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -207,8 +240,8 @@ void TLabel::AdjustBounds() {
     if (!FAutoSize || !FHandle) return;
     SIZE size = TextExtent(FHandle, FFontHandle, FCaption, DT_EXPANDTABS | DT_SINGLELINE);
     // Kept at 96 DPI as the resource gives sizes; the left edge stays.
-    FWidth = MulDiv(size.cx, 96, FForm.Dpi());
-    FHeight = MulDiv(size.cy, 96, FForm.Dpi());
+    FWidth = MulDiv(size.cx, 96, FHost.Dpi());
+    FHeight = MulDiv(size.cy, 96, FHost.Dpi());
     SetWindowPos(FHandle, nullptr, Scale(FLeft), Scale(FTop), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -225,11 +258,9 @@ void TLabel::SetCaption(const std::wstring& value) {
     InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-HBRUSH TLabel::HandleCtlColor(HDC dc, bool isEdit) { return TControl::HandleCtlColor(dc, isEdit); }
-
 // ------------------------------------------------------------------- TEdit
 
-TEdit::TEdit(TForm& form, const TControlDef& def) : TControl(form, def), FReadOnly(def.Options & coReadOnly) {
+TEdit::TEdit(TControlHost& host, const TControlDef& def) : TControl(host, def), FReadOnly(def.Options & coReadOnly) {
     if (FColor == clDefault) FColor = clWindow;
 }
 
@@ -252,11 +283,9 @@ void TEdit::SetText(const std::wstring& value) {
     if (FHandle) SetWindowTextW(FHandle, value.c_str());
 }
 
-HBRUSH TEdit::HandleCtlColor(HDC dc, bool isEdit) { return TControl::HandleCtlColor(dc, isEdit); }
-
 // ------------------------------------------------------------------- TMemo
 
-TMemo::TMemo(TForm& form, const TControlDef& def) : TEdit(form, def), Lines(&FLinesStore) {}
+TMemo::TMemo(TControlHost& host, const TControlDef& def) : TEdit(host, def), Lines(&FLinesStore) {}
 
 DWORD TMemo::Style() const {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
@@ -292,8 +321,8 @@ void TMemoLines::Sync() {
 
 // --------------------------------------------------------------- TCheckBox
 
-TCheckBox::TCheckBox(TForm& form, const TControlDef& def)
-    : TControl(form, def), FInitialChecked(def.Options & coChecked) {}
+TCheckBox::TCheckBox(TControlHost& host, const TControlDef& def)
+    : TControl(host, def), FInitialChecked(def.Options & coChecked) {}
 
 DWORD TCheckBox::Style() const { return TControl::Style() | BS_AUTOCHECKBOX; }
 
@@ -308,12 +337,10 @@ void TCheckBox::SetChecked(bool value) {
     if (FHandle) SendMessageW(FHandle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-HBRUSH TCheckBox::HandleCtlColor(HDC dc, bool isEdit) { return TControl::HandleCtlColor(dc, isEdit); }
-
 // ----------------------------------------------------------------- TBitBtn
 
-TBitBtn::TBitBtn(TForm& form, const TControlDef& def)
-    : TControl(form, def), FDefault(def.Options & coDefault), FGlyph(def.Glyph) {}
+TBitBtn::TBitBtn(TControlHost& host, const TControlDef& def)
+    : TControl(host, def), FDefault(def.Options & coDefault), FGlyph(def.Glyph) {}
 
 TBitBtn::~TBitBtn() {
     if (FGlyphBitmap) DeleteObject(FGlyphBitmap);
@@ -344,7 +371,7 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     bool focused = item->itemState & ODS_FOCUS;
     bool isDefault = FDefault || focused;
 
-    FillRect(dc, &r, FParent ? GetSysColorBrush(COLOR_BTNFACE) : GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     HTHEME theme = IsThemeActive() ? OpenThemeData(FHandle, L"BUTTON") : nullptr;
     if (theme) {
         int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : isDefault ? PBS_DEFAULTED : PBS_NORMAL;
@@ -398,43 +425,9 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     return true;
 }
 
-HBITMAP CreateGlyphBitmap(const TGlyphDef& glyph) {
-    int width = glyph.Width * glyph.NumGlyphs;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -glyph.Height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) return nullptr;
-    auto* pixels = static_cast<std::uint32_t*>(bits);
-    for (size_t i = 0; i < glyph.Pixels.size() && i < static_cast<size_t>(width * glyph.Height); ++i) {
-        COLORREF c = glyph.Pixels[i];
-        pixels[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
-    return bitmap;
-}
-
-void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, int y, int size) {
-    if (glyph.Pixels.empty()) return;
-    // The bottom-left pixel's colour is the transparent one.
-    COLORREF transparent = glyph.Pixels[static_cast<size_t>(glyph.Height - 1) * glyph.Width * glyph.NumGlyphs];
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, strip);
-    TransparentBlt(dc, x, y, size, MulDiv(size, glyph.Height, glyph.Width), memory, index * glyph.Width, 0,
-                   glyph.Width, glyph.Height, transparent);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-}
-
 // --------------------------------------------------------------- TGroupBox
 
-TGroupBox::TGroupBox(TForm& form, const TControlDef& def) : TWinControl(form, def) {}
-
-const wchar_t* TGroupBox::WindowClass() const { return L"TervastContainer"; }
+const wchar_t* TGroupBox::WindowClass() const { return kContainerClass; }
 
 void TGroupBox::CreateHandle(HWND parent) {
     TControl::CreateHandle(parent);
@@ -465,13 +458,9 @@ RECT TGroupBox::ClientRectPx() const {
     return r;
 }
 
-HBRUSH TGroupBox::HandleCtlColor(HDC dc, bool isEdit) { return TControl::HandleCtlColor(dc, isEdit); }
-
 // ------------------------------------------------------- TPageControl, sheet
 
-TTabSheet::TTabSheet(TForm& form, const TControlDef& def) : TWinControl(form, def) {}
-
-const wchar_t* TTabSheet::WindowClass() const { return L"TervastContainer"; }
+const wchar_t* TTabSheet::WindowClass() const { return kContainerClass; }
 
 DWORD TTabSheet::Style() const { return WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN; }
 
@@ -494,13 +483,9 @@ void TTabSheet::ApplyLayout() {
     for (TControl* control : FControls) control->ApplyLayout();
 }
 
-TPageControl::TPageControl(TForm& form, const TControlDef& def) : TWinControl(form, def) {}
-
 const wchar_t* TPageControl::WindowClass() const { return WC_TABCONTROLW; }
 
 DWORD TPageControl::Style() const { return TControl::Style() | WS_CLIPCHILDREN; }
-
-void TPageControl::CreateHandle(HWND parent) { TControl::CreateHandle(parent); }
 
 void TPageControl::AddPage(TTabSheet* sheet) {
     TCITEMW item{};
@@ -547,8 +532,6 @@ bool TPageControl::HandleNotify(NMHDR* header, LRESULT& result) {
 
 // ------------------------------------------------------------ TProgressBar
 
-TProgressBar::TProgressBar(TForm& form, const TControlDef& def) : TControl(form, def) {}
-
 const wchar_t* TProgressBar::WindowClass() const { return PROGRESS_CLASSW; }
 
 void TProgressBar::CreateHandle(HWND parent) {
@@ -575,8 +558,6 @@ void TProgressBar::Sync() {
 }
 
 // -------------------------------------------------------------- TStatusBar
-
-TStatusBar::TStatusBar(TForm& form, const TControlDef& def) : TControl(form, def) {}
 
 const wchar_t* TStatusBar::WindowClass() const { return STATUSCLASSNAMEW; }
 

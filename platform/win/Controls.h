@@ -1,6 +1,6 @@
 // The thin control layer over Win32 that stands in for a desktop framework's controls.
-// Each control is created by the form that owns it, from its form resource
-// (FormResource.h); code reads and sets controls through these methods.
+// Each control is created from its form resource (FormResource.h) by the
+// window that holds it, its host; code reads and sets controls through these methods.
 // Sizes in the form resources are given at 96 pixels per inch; the layer
 // scales them to the monitor's DPI.
 #pragma once
@@ -8,17 +8,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+#include "Components.h"
 
 // Colours as form resources give them: an RGB value (0x00BBGGRR) or a system colour
 // (0xFF000000 | COLOR_xxx).
@@ -61,23 +54,34 @@ enum class TControlKind {
     Label, Edit, Memo, CheckBox, BitBtn, GroupBox, PageControl, TabSheet, ProgressBar, StatusBar
 };
 
+// What a control needs of the window that holds it: the DPI that its sizes
+// are scaled to, the font of controls without one of their own, and an id
+// for its child window.
+class TControlHost {
+public:
+    virtual int Dpi() const = 0;
+    virtual const TFontDef& DefaultFont() const = 0;
+    virtual int NextControlId() = 0;
+
+protected:
+    ~TControlHost() = default;
+};
+
 struct TControlDef;
-class TForm;
 class TWinControl;
 
 class TControl : public TObject {
 public:
-    TControl(TForm& form, const TControlDef& def);
+    TControl(TControlHost& host, const TControlDef& def);
     ~TControl() override;
     // For the window itself.
-    TControl(TForm& form, const wchar_t* name, const wchar_t* caption, int width, int height, TColor color,
+    TControl(TControlHost& host, const wchar_t* name, const wchar_t* caption, int width, int height, TColor color,
              const TFontDef& font);
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
     const std::wstring& Name() const { return FName; }
     HWND Handle() const { return FHandle; }
-    TForm& Form() const { return FForm; }
     TWinControl* Parent() const { return FParent; }
 
     bool Enabled() const;
@@ -106,7 +110,8 @@ public:
     virtual void FontChanged();
     virtual bool HandleCommand(WORD code);
     virtual bool HandleNotify(NMHDR* header, LRESULT& result);
-    virtual HBRUSH HandleCtlColor(HDC dc, bool isEdit);
+    // Text and background colours for the control's window; the brush.
+    HBRUSH HandleCtlColor(HDC dc);
     virtual bool HandleDrawItem(DRAWITEMSTRUCT* item);
     virtual bool TakesFocus() const { return false; }
     int TabOrder() const { return FTabOrder; }
@@ -125,7 +130,7 @@ protected:
     TColor EffectiveColor() const;
     HBRUSH ColorBrush();
 
-    TForm& FForm;
+    TControlHost& FHost;
     TWinControl* FParent = nullptr;
     HWND FHandle = nullptr;
     std::wstring FName;
@@ -151,8 +156,6 @@ public:
     void InsertControl(TControl* control) { FControls.push_back(control); }
     // The area for alClient children, in pixels, within this control.
     virtual RECT ClientRectPx() const;
-    // The window that children are created in.
-    virtual HWND ClientHandle() const { return FHandle; }
     void ApplyLayout() override;
 
 protected:
@@ -163,14 +166,13 @@ protected:
 // their left edge.
 class TLabel : public TControl {
 public:
-    TLabel(TForm& form, const TControlDef& def);
+    TLabel(TControlHost& host, const TControlDef& def);
     const std::wstring& Caption() const { return FCaption; }
     void SetCaption(const std::wstring& value);
     TAlignment Alignment() const { return FAlignment; }
 
     void CreateHandle(HWND parent) override;
     void ApplyLayout() override;
-    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
 protected:
     const wchar_t* WindowClass() const override { return L"STATIC"; }
@@ -184,11 +186,10 @@ private:
 
 class TEdit : public TControl {
 public:
-    TEdit(TForm& form, const TControlDef& def);
+    TEdit(TControlHost& host, const TControlDef& def);
     std::wstring Text() const;
     void SetText(const std::wstring& value);
     bool TakesFocus() const override { return true; }
-    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
 protected:
     const wchar_t* WindowClass() const override { return L"EDIT"; }
@@ -217,7 +218,7 @@ private:
 
 class TMemo : public TEdit {
 public:
-    TMemo(TForm& form, const TControlDef& def);
+    TMemo(TControlHost& host, const TControlDef& def);
     TMemoLines* const Lines;
 
 protected:
@@ -229,12 +230,11 @@ private:
 
 class TCheckBox : public TControl {
 public:
-    TCheckBox(TForm& form, const TControlDef& def);
+    TCheckBox(TControlHost& host, const TControlDef& def);
     bool Checked() const;
     void SetChecked(bool value);
     bool TakesFocus() const override { return true; }
     void CreateHandle(HWND parent) override;
-    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
 protected:
     const wchar_t* WindowClass() const override { return L"BUTTON"; }
@@ -249,7 +249,7 @@ private:
 // window's default button.
 class TBitBtn : public TControl {
 public:
-    TBitBtn(TForm& form, const TControlDef& def);
+    TBitBtn(TControlHost& host, const TControlDef& def);
     ~TBitBtn() override;
     const std::wstring& Caption() const { return FCaption; }
     bool Default() const { return FDefault; }
@@ -273,12 +273,11 @@ private:
 // A group box: a frame with a caption around its controls.
 class TGroupBox : public TWinControl {
 public:
-    TGroupBox(TForm& form, const TControlDef& def);
+    using TWinControl::TWinControl;
     const std::wstring& Caption() const { return FCaption; }
     RECT ClientRectPx() const override;
     void CreateHandle(HWND parent) override;
     void ApplyLayout() override;
-    HBRUSH HandleCtlColor(HDC dc, bool isEdit) override;
 
 protected:
     const wchar_t* WindowClass() const override;
@@ -292,7 +291,7 @@ private:
 class TPageControl;
 class TTabSheet : public TWinControl {
 public:
-    TTabSheet(TForm& form, const TControlDef& def);
+    using TWinControl::TWinControl;
     const std::wstring& Caption() const { return FCaption; }
     int PageIndex() const;
     TPageControl* PageControl() const;
@@ -307,13 +306,12 @@ protected:
 
 class TPageControl : public TWinControl {
 public:
-    TPageControl(TForm& form, const TControlDef& def);
+    using TWinControl::TWinControl;
     int PageCount() const;
     TTabSheet* Pages(int index) const;
     TTabSheet* ActivePage() const;
     void SetActivePageIndex(int index);
     bool TakesFocus() const override { return true; }
-    void CreateHandle(HWND parent) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
     void AddPage(TTabSheet* sheet);
 
@@ -333,7 +331,7 @@ private:
 // the layer scales them down when they exceed its range.
 class TProgressBar : public TControl {
 public:
-    TProgressBar(TForm& form, const TControlDef& def);
+    using TControl::TControl;
     std::int64_t Max() const { return FMax; }
     std::int64_t Position() const { return FPosition; }
     void SetMax(std::int64_t value);
@@ -352,7 +350,7 @@ private:
 // One simple panel across the whole bar.
 class TStatusBar : public TControl {
 public:
-    TStatusBar(TForm& form, const TControlDef& def);
+    using TControl::TControl;
     const std::wstring& SimpleText() const { return FSimpleText; }
     void SetSimpleText(const std::wstring& value);
     void CreateHandle(HWND parent) override;
@@ -379,22 +377,3 @@ private:
     TCursor FCursor = crDefault;
 };
 extern TScreen* Screen;
-
-// A non-visual component owned by a form (an HTTP client, for instance).
-class TComponent : public TObject {
-public:
-    explicit TComponent(std::wstring name = {}) : FName(std::move(name)) {}
-    const std::wstring& Name() const { return FName; }
-
-private:
-    std::wstring FName;
-};
-
-// Windows of the layer carry their component name as a global atom in this
-// property, so that a test driver in another process can find them.
-inline constexpr const wchar_t* kNameProp = L"TervastName";
-void MarkWithName(HWND window, const std::wstring& name);
-
-// Draws a glyph image (index within the strip) at x, y scaled to size.
-void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, int y, int size);
-HBITMAP CreateGlyphBitmap(const TGlyphDef& glyph);

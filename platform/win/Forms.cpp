@@ -6,12 +6,11 @@
 
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "WindowProps.h"
 
 namespace {
 
-constexpr const wchar_t* kControlProp = L"TervastControl";
 constexpr const wchar_t* kFormClass = L"TervastForm";
-constexpr const wchar_t* kContainerClass = L"TervastContainer";
 
 TControl* ControlOf(HWND window) {
     return window ? static_cast<TControl*>(GetPropW(window, kControlProp)) : nullptr;
@@ -71,8 +70,7 @@ bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
         case WM_CTLCOLORBTN: {
             TControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
             if (!control) return false;
-            result = reinterpret_cast<LRESULT>(
-                control->HandleCtlColor(reinterpret_cast<HDC>(wParam), message == WM_CTLCOLOREDIT));
+            result = reinterpret_cast<LRESULT>(control->HandleCtlColor(reinterpret_cast<HDC>(wParam)));
             return true;
         }
         default:
@@ -93,10 +91,7 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (self) {
                 RECT r;
                 GetClientRect(window, &r);
-                HDC dc = reinterpret_cast<HDC>(wParam);
-                SetBkColor(dc, ColorToRGB(self->Color() == clDefault ? clBtnFace : self->Color()));
-                HBRUSH brush = self->HandleCtlColor(dc, false);
-                FillRect(dc, &r, brush);
+                FillRect(reinterpret_cast<HDC>(wParam), &r, self->HandleCtlColor(reinterpret_cast<HDC>(wParam)));
                 return 1;
             }
         }
@@ -149,7 +144,7 @@ std::unique_ptr<TControl> MakeControl(TForm& form, const TControlDef& def) {
         case TControlKind::ProgressBar: return std::make_unique<TProgressBar>(form, def);
         case TControlKind::StatusBar: return std::make_unique<TStatusBar>(form, def);
     }
-    throw std::runtime_error("unknown control kind");
+    throw Exception(FormatText(L"コントロール %s の種類が不明です", {def.Name}));
 }
 
 // Children in tab order (controls without one after), as z-order.
@@ -184,9 +179,7 @@ TForm::~TForm() {
     HWND window = FHandle;
     FOwned.clear();
     if (window && IsWindow(window)) {
-        RemovePropW(window, kControlProp);
-        if (HANDLE atom = RemovePropW(window, kNameProp))
-            GlobalDeleteAtom(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(atom)));
+        UnmarkWindow(window);
         DestroyWindow(window);
     }
     FHandle = nullptr;
@@ -224,9 +217,9 @@ void TForm::CreateHandle(HWND owner) {
     std::wstring caption = InitialText();
     FHandle = CreateWindowExW(ExStyle(), WindowClass(), caption.c_str(), Style(), CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, owner, nullptr, GetModuleHandleW(nullptr), static_cast<TControl*>(this));
-    if (!FHandle) throw std::runtime_error("CreateWindowExW failed for a form");
+    if (!FHandle) throw Exception(FormatText(L"ウィンドウ %s を作成できません", {FName}));
     FDpi = WindowDpi(FHandle);
-    MarkWithName(FHandle, FName);
+    MarkWindow(FHandle, this, FName);
     if (FDef.BorderStyle == TFormBorderStyle::bsDialog) {
         // A dialog frame has no icon in its caption.
         SendMessageW(FHandle, WM_SETICON, ICON_SMALL, 0);
@@ -243,11 +236,13 @@ void TForm::BuildControls() {
         TWinControl* parent = this;
         if (def.Parent) {
             parent = dynamic_cast<TWinControl*>(FindControl(def.Parent));
-            if (!parent) throw std::runtime_error("form resource: parent missing or listed after its child");
+            if (!parent)
+                throw Exception(FormatText(L"ウィンドウ %s のフォーム リソースに、コントロール %s の親 %s が子より前にありません",
+                                           {FName, def.Name, def.Parent}));
         }
         control->SetParent(parent);
         parent->InsertControl(control.get());
-        control->CreateHandle(parent->ClientHandle());
+        control->CreateHandle(parent->Handle());
         if (auto* sheet = dynamic_cast<TTabSheet*>(control.get())) {
             if (auto* pages = dynamic_cast<TPageControl*>(parent)) pages->AddPage(sheet);
         }
@@ -288,7 +283,9 @@ void TForm::BindEvents() {
     auto handler = [this](const wchar_t* name) -> TNotifyEvent {
         if (!name) return {};
         auto found = FHandlers.find(name);
-        if (found == FHandlers.end()) throw std::runtime_error("form resource names an unknown handler");
+        if (found == FHandlers.end())
+            throw Exception(FormatText(L"ウィンドウ %s のフォーム リソースが指すハンドラ %s が登録されていません",
+                                       {FName, name}));
         return found->second;
     };
     OnCreate = handler(FDef.OnCreate);
@@ -306,15 +303,15 @@ TControl* TForm::FindControl(const std::wstring& name) const {
     return nullptr;
 }
 
+void TForm::ThrowLacking(const std::wstring& name) const {
+    if (FindControl(name))
+        throw Exception(FormatText(L"ウィンドウ %s のコントロール %s は求める種類ではありません", {FName, name}));
+    throw Exception(FormatText(L"ウィンドウ %s のフォーム リソースにコントロール %s がありません", {FName, name}));
+}
+
 TControl* TForm::ControlById(int id) const {
     for (const auto& control : FOwned)
         if (control->ControlId() == id) return control.get();
-    return nullptr;
-}
-
-TControl* TForm::ControlByHandle(HWND window) const {
-    for (const auto& control : FOwned)
-        if (control->Handle() == window) return control.get();
     return nullptr;
 }
 
@@ -423,9 +420,6 @@ LRESULT TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 FillRect(reinterpret_cast<HDC>(wParam), &r, ColorBrush());
                 return 1;
             }
-            case WM_CTLCOLORSTATIC:
-            case WM_CTLCOLOREDIT:
-                break;
             case WM_SETCURSOR:
                 if (Screen->ApplyCursor()) return TRUE;
                 break;
@@ -462,7 +456,6 @@ void TApplication::Initialize() {
     init.dwICC = ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES;
     InitCommonControlsEx(&init);
 }
-
 
 void TApplication::AddForm(TForm* form) { FForms.push_back(form); }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <exception>
-#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,14 +11,14 @@
 #include "Controls.h"
 #include "FormResource.h"
 
-class TForm : public TWinControl {
+// The host of its controls: they take the window's DPI, font and ids.
+class TForm : public TWinControl, public TControlHost {
 public:
     // Creates the window (hidden) and every control of the form resource.
-    // The derived class then binds its fields (FindControl) and events.
+    // The derived class then binds its fields (Control) and events.
     explicit TForm(const TFormDef& def);
     ~TForm() override;
 
-    const TFormDef& Resource() const { return FDef; }
     std::wstring Caption() const;
     // Shows the window (not modal), placed by the resource's Position the
     // first time.
@@ -28,15 +27,18 @@ public:
     void Close();
     void Hide();
     bool Visible() const;
-    int Dpi() const { return FDpi; }
+    int Dpi() const override { return FDpi; }
+    const TFontDef& DefaultFont() const override { return FDef.Font; }
+    int NextControlId() override { return ++FLastId; }
 
-    // The control or component of the given name; nullptr when missing.
+    // The control of the given name; nullptr when missing.
     TControl* FindControl(const std::wstring& name) const;
+    // The same, of the given class; raises an error that names the control
+    // when it is missing or of another class.
     template <class T>
     T* Control(const std::wstring& name) const {
-        T* control = dynamic_cast<T*>(FindControl(name));
-        if (!control) throw std::runtime_error("form resource lacks a control");
-        return control;
+        if (auto* control = dynamic_cast<T*>(FindControl(name))) return control;
+        ThrowLacking(name);
     }
     // Keeps a non-visual component alive as long as the window (the
     // window owns it); returns it.
@@ -61,10 +63,7 @@ public:
     void CreateHandle(HWND parent) override;
     LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     TControl* ControlById(int id) const;
-    TControl* ControlByHandle(HWND window) const;
-    int NextControlId() { return ++FLastId; }
     int DefaultButtonId() const;
-    HWND Owner() const { return FOwnerWindow; }
 
 protected:
     // Binds the resource's handler names after the derived constructor
@@ -76,6 +75,7 @@ protected:
     std::wstring InitialText() const override { return FDef.Caption; }
 
 private:
+    [[noreturn]] void ThrowLacking(const std::wstring& name) const;
     void BuildControls();
     void Place();
     void Relayout(int dpi);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Controls.h"
+#include "Components.h"
 #include "Cookies.h"
 #include "FileSystem.h"
 #include "HttpErrors.h"

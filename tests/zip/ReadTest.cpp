@@ -18,8 +18,8 @@ TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
-                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
-                                           "python_comments", "stored_descriptor", "method_high_byte",
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
+                                           "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
                                            "empty_deflate"));
 
 TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {

@@ -37,8 +37,8 @@ TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
-                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
-                                           "python_comments", "stored_descriptor", "method_high_byte",
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
+                                           "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
                                            "empty_deflate"));
 
 TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {

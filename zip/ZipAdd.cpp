@@ -85,6 +85,8 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     C.UncompressedSize = L.UncompressedSize;
     C.CompressedSize = L.CompressedSize;
     C.CRC32 = L.CRC32;
+    // The directory must point at the local header that was written.
+    C.LocalHeaderOffset = L.LocalHeaderOffset;
 
     s.SetPosition(static_cast<int64_t>(L.LocalHeaderOffset) + 4);
     PackLocal(L, fixed);

@@ -62,7 +62,7 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     const int64_t dataStart = s.Position();
     L.UncompressedSize = static_cast<uint32_t>(size);
     {
-        std::unique_ptr<TStream> compressor = handler.first(s, *this, L);
+        std::unique_ptr<TStream> compressor = (*handler.first)(s, *this, L);
         if (size > 0) compressor->CopyFrom(Data, size);
         compressor->Finish();
     }

@@ -77,7 +77,7 @@ std::unique_ptr<TEntryStream> TZipFile::OpenEntry(int32_t Index, TZipHeader& Loc
     auto handler = CompressionHandlers::Get(static_cast<TZipCompression>(central.CompressionMethod & 0xFF));
     // The central sizes are the true ones, also when bit 3 left the local ones empty.
     auto data = std::make_unique<TEntryDataStream>(s, dataStart, central.CompressedSize);
-    auto codec = handler.second(*data, *this, local);
+    auto codec = (*handler.second)(*data, *this, local);
     auto stream = std::make_unique<TEntryStream>(std::move(data), std::move(codec), central.CRC32,
                                                  central.UncompressedSize, FileName(Index));
     LocalHeader = std::move(local);

@@ -137,7 +137,13 @@ void TZipFile::Read(const std::wstring& FileName, TBytes& Bytes) { Read(IndexOf(
 void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
     CheckReadable();
     if (static_cast<uint32_t>(Index) >= FFiles.size()) throw EZipException(zip_msg::FileNotFound);
-    CheckExtractable(Index);
+    if (CreateSubdirs) {
+        CheckExtractable(Index);
+    } else {
+        // Only the file part is joined to Path; it alone must stay there.
+        const std::wstring filePart = FileNamePart(MapEntrySeparators(FileName(Index), kPathDelim));
+        if (!IsSafeEntryName(filePart)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
+    }
     ExtractOne(Index, Path, CreateSubdirs);
 }
 

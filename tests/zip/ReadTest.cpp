@@ -12,6 +12,8 @@
 
 namespace fs = std::filesystem;
 
+const std::wstring kUnsafeName = L"展開先フォルダの外を指すエントリ名は展開できません: ";
+
 class PeerUnzipTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
@@ -83,6 +85,41 @@ TEST(ReadTest, ExtractWithoutSubfoldersWritesTheFilePartOnly) {
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "sub")));
 }
 
+// Without subfolders only the file part of the name is joined to Path, so
+// a name that leads out of the folder or holds invalid characters in its
+// folders still writes inside it; with subfolders the whole name is refused.
+TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
+    struct FilePartCase {
+        const char* fixture;
+        const char* entry;
+        const char* written;
+        const char* content;
+    };
+    for (const auto& c : {FilePartCase{"traversal_parent.zip", "../evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"traversal_parent_deep.zip", "sub/../../evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"traversal_backslash_parent.zip", "..\\evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"invalid_chars.zip", "a<b/c.txt", "c.txt", "c\n"}}) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        TZipFile zip;
+        zip.Open(Peer(c.fixture), zmRead);
+        EXPECT_THROW(zip.Extract(W(c.entry), dir.Path(), true), Exception);
+        EXPECT_TRUE(ReadTree(dir.Path()).empty());
+        zip.Extract(W(c.entry), dir.Path(), false);
+        EXPECT_EQ(ReadTree(dir.Path()), (std::map<std::string, std::string>{{c.written, c.content}}));
+    }
+    // A file part that is itself the parent folder is still refused.
+    TempDir dir;
+    TBytesStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    zip.Add(ToBytes("x"), L"a/..", zcStored);
+    zip.Close();
+    archive.SetPosition(0);
+    zip.Open(archive, zmRead);
+    ExpectRaises<EZipException>([&] { zip.Extract(0, dir.Path(), false); }, kUnsafeName + L"a/..");
+}
+
 struct HostileCase {
     const char* fixture;
     const char* kind;      // class of the exception
@@ -128,20 +165,19 @@ TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
     for (const auto& [name, content] : tree) EXPECT_EQ(name, "ok.txt") << "partial file left behind";
 }
 
-const std::wstring kUnsafe = L"展開先フォルダの外を指すエントリ名は展開できません: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchiveTest,
     ::testing::Values(
-        HostileCase{"traversal_parent.zip", "EZipException", kUnsafe + L"../evil.txt", true},
-        HostileCase{"traversal_parent_deep.zip", "EZipException", kUnsafe + L"sub/../../evil.txt", true},
-        HostileCase{"traversal_rooted.zip", "EZipException", kUnsafe + L"/evil.txt", true},
-        HostileCase{"traversal_backslash_rooted.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_drive.zip", "EZipException", kUnsafe + L"C:/evil.txt", true},
-        HostileCase{"traversal_extended.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_stream.zip", "EZipException", kUnsafe + L"ok.txt:evil", true},
-        HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafe, true},
+        HostileCase{"traversal_parent.zip", "EZipException", kUnsafeName + L"../evil.txt", true},
+        HostileCase{"traversal_parent_deep.zip", "EZipException", kUnsafeName + L"sub/../../evil.txt", true},
+        HostileCase{"traversal_rooted.zip", "EZipException", kUnsafeName + L"/evil.txt", true},
+        HostileCase{"traversal_backslash_rooted.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_drive.zip", "EZipException", kUnsafeName + L"C:/evil.txt", true},
+        HostileCase{"traversal_extended.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_stream.zip", "EZipException", kUnsafeName + L"ok.txt:evil", true},
+        HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafeName, true},
         HostileCase{"encrypted.zip", "EZipException", L"暗号化されたエントリは展開できません: secret.txt", true},
         HostileCase{"zip64.zip", "EZipException", L"ZIP64 形式のアーカイブには対応していません", true},
         HostileCase{"lying_stored.zip", "EReadError", L"ストリームからの読み取りエラー", false},

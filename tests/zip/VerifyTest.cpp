@@ -86,6 +86,55 @@ INSTANTIATE_TEST_SUITE_P(
         return n.substr(0, n.find('.'));
     });
 
+// Output paths compare as Windows compares file names: two entries that
+// would write one file, or a file where another entry needs a folder, make
+// UnZip refuse the archive before it writes anything.
+struct OutputNamesCase {
+    const char* label;
+    std::vector<const char*> names;
+    const char* fault;  // empty when the archive is accepted
+};
+
+class OutputPathTest : public ::testing::TestWithParam<OutputNamesCase> {};
+
+TEST_P(OutputPathTest, SameFileOnWindowsIsRefusedBeforeWriting) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::wstring archive = dir / "names.zip";
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        for (const char* name : c.names) zip.Add(ToBytes(name), W(name), zcStored);
+        zip.Close();
+    }
+    if (*c.fault) {
+        ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, W(c.fault));
+        EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
+        ExpectRaises<EZipException>([&] { VerifyZipFile(archive); }, W(c.fault));
+    } else {
+        UnZip(archive, dir / "out");
+        EXPECT_EQ(VerifyZipFile(archive).size(), ReadTree(dir / "out").size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputPathTest,
+    ::testing::Values(
+        OutputNamesCase{"CaseAndSeparator", {"a/b.txt", "A\\B.TXT"},
+                        "エントリ a/b.txt と A\\B.TXT は同じファイルに展開されます"},
+        OutputNamesCase{"RepeatedSeparator", {"a/b.txt", "a//b.txt"},
+                        "エントリ a/b.txt と a//b.txt は同じファイルに展開されます"},
+        OutputNamesCase{"TrailingDot", {"x.txt", "X.TXT."}, "エントリ x.txt と X.TXT. は同じファイルに展開されます"},
+        OutputNamesCase{"FullWidthLetters", {"日本/ａ.txt", "日本\\Ａ.TXT"},
+                        "エントリ 日本/ａ.txt と 日本\\Ａ.TXT は同じファイルに展開されます"},
+        OutputNamesCase{"FileWhereAFolderGoes", {"f", "F/g.txt"},
+                        "エントリ f は、エントリ F/g.txt が作るフォルダと同じ名前のファイルです"},
+        OutputNamesCase{"FolderEntryOverAFile", {"d/", "D"},
+                        "エントリ D は、エントリ d/ が作るフォルダと同じ名前のファイルです"},
+        OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
+        OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     TempDir dir;
     EXPECT_THROW(VerifyZipFile(dir / "missing.zip"), EFOpenError);

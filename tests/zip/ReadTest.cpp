@@ -110,13 +110,9 @@ TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
     }
     // A file part that is itself the parent folder is still refused.
     TempDir dir;
-    TBytesStream archive;
+    WriteArchive(dir / "parent.zip", {{"a/..", "x"}});
     TZipFile zip;
-    zip.Open(archive, zmWrite);
-    zip.Add(ToBytes("x"), L"a/..", zcStored);
-    zip.Close();
-    archive.SetPosition(0);
-    zip.Open(archive, zmRead);
+    zip.Open(dir / "parent.zip", zmRead);
     ExpectRaises<EZipException>([&] { zip.Extract(0, dir.Path(), false); }, kUnsafeName + L"a/..");
 }
 
@@ -230,12 +226,7 @@ TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
     const auto& c = GetParam();
     TempDir dir;
     const std::wstring archive = dir / "a.zip";
-    {
-        TZipFile zip;
-        zip.Open(archive, zmWrite);
-        zip.Add(ToBytes("data"), W(c.entry), zcDeflated);
-        zip.Close();
-    }
+    WriteArchive(archive, {{c.entry, "data"}});
     const std::string blocker = c.blocker;
     if (blocker.back() == '/') {
         fs::create_directories(ToFsPath(dir / ("out/" + blocker)));

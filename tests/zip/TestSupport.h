@@ -11,6 +11,7 @@
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "Streams.h"
+#include "ZipRecords.h"
 
 // A fresh folder that is removed with everything in it afterwards.
 class TempDir {
@@ -43,6 +44,9 @@ bool FileExists(const std::wstring& fileName);
 // Every file below a folder: path relative to it with '/' (UTF-8) -> content.
 std::map<std::string, std::string> ReadTree(const std::wstring& folder);
 std::string Bytes(const TBytes& b);
+// A new archive file holding these entries (UTF-8 name, content) in this order.
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
+                  TZipCompression compression = zcDeflated);
 TBytes ToBytes(const std::string& s);
 
 // Runs f and checks that it raises E with exactly this message.

@@ -38,13 +38,7 @@ TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
     // Names are mapped as extraction maps them: each '/' or '\' one '\'.
     TempDir dir;
     const std::wstring archive = dir / "names.zip";
-    {
-        TZipFile zip;
-        zip.Open(archive, zmWrite);
-        for (const char* name : {"folder/", "a//b.txt", "", "sub\\c.txt", "folder/d.txt"})
-            zip.Add(ToBytes(name), W(name), zcDeflated);
-        zip.Close();
-    }
+    WriteArchive(archive, {{"folder/", ""}, {"a//b.txt", "b"}, {"", "nameless"}, {"sub\\c.txt", "c"}, {"folder/d.txt", "d"}});
     EXPECT_EQ(U(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
 }
 
@@ -101,12 +95,9 @@ TEST_P(OutputPathTest, SameFileOnWindowsIsRefusedBeforeWriting) {
     const auto& c = GetParam();
     TempDir dir;
     const std::wstring archive = dir / "names.zip";
-    {
-        TZipFile zip;
-        zip.Open(archive, zmWrite);
-        for (const char* name : c.names) zip.Add(ToBytes(name), W(name), zcStored);
-        zip.Close();
-    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const char* name : c.names) entries.emplace_back(name, name);
+    WriteArchive(archive, entries, zcStored);
     if (*c.fault) {
         ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, W(c.fault));
         EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));

@@ -14,7 +14,8 @@ void UnZip(const std::wstring& ArchiveFileName, const std::wstring& Folder);
 // Checks, writing nothing, that UnZip could unpack the archive whole: the
 // checks UnZip makes before it writes, and every entry's data read to its
 // end with its size and CRC-32 compared. EZipException naming the entry and
-// the fault on the first one. Returns the paths, relative to the folder and
+// the fault on the first one; an archive that cannot be opened fails as it
+// does for UnZip. Returns the paths, relative to the folder and
 // with '\' separators, of the files UnZip would write, in directory order.
 std::vector<std::wstring> VerifyZipFile(const std::wstring& ArchiveFileName);
 

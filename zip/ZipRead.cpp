@@ -1,6 +1,7 @@
 // Reading entries and extracting them below a folder.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "CodePage.h"
 #include "ZipMessages.h"
@@ -28,21 +29,26 @@ void RemoveQuietly(const std::wstring& fileName) {
 // (EReadError otherwise, as the platform's copy raises it); with bit 3
 // the data runs to its own end. Then the size and the CRC-32 are checked.
 void CopyEntryData(TEntryStream& data, const TZipHeader& central, const TZipHeader& local, TStream* out) {
-    std::vector<uint8_t> block(kCopyBlock);
-    if (!(local.Flag & kFlagDataDescriptor)) {
+    const bool sized = !(local.Flag & kFlagDataDescriptor);
+    // A block no larger than a sized entry: archives of many small files
+    // should not pay for a large buffer each.
+    const auto blockSize = sized ? static_cast<int32_t>(std::clamp<int64_t>(central.UncompressedSize, 1, kCopyBlock))
+                                 : kCopyBlock;
+    const auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(blockSize));
+    if (sized) {
         for (int64_t left = central.UncompressedSize; left > 0;) {
-            const auto chunk = static_cast<int32_t>(std::min<int64_t>(left, kCopyBlock));
-            data.ReadBuffer(block.data(), chunk);
-            if (out) out->WriteBuffer(block.data(), chunk);
+            const auto chunk = static_cast<int32_t>(std::min<int64_t>(left, blockSize));
+            data.ReadBuffer(block.get(), chunk);
+            if (out) out->WriteBuffer(block.get(), chunk);
             left -= chunk;
         }
         // An entry without data bytes is empty whatever its method; nothing is read.
         if (central.CompressedSize > 0 && HasMoreData(data)) throw EReadError(rtl_msg::ReadError);
     } else {
         for (;;) {
-            const int32_t got = data.Read(block.data(), kCopyBlock);
-            if (out) out->WriteBuffer(block.data(), got);
-            if (got < kCopyBlock) break;
+            const int32_t got = data.Read(block.get(), blockSize);
+            if (out) out->WriteBuffer(block.get(), got);
+            if (got < blockSize) break;
         }
     }
     data.CheckEnd();

@@ -1,7 +1,7 @@
-// Opens the input as an archive on a byte stream and reads every entry,
-// names and comments included. Only the ZIP code's own exceptions may come
-// out; anything else (a crash, another exception, a sanitizer report) is a
-// finding.
+// Opens the input as an archive on a byte stream, checks it whole as an
+// unpacking would, and reads every entry, names and comments included. Only
+// the ZIP code's own exceptions may come out; anything else (a crash,
+// another exception, a sanitizer report) is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,10 @@ namespace {
 // Enough to run through any entry of a small input without spending the
 // whole run on one highly compressed entry.
 constexpr int64_t kMaxOutputPerEntry = 8 << 20;
+// The whole-archive check reads every entry to its end; on small inputs
+// that stays small too (deflate expands about 1,000 times at most, and
+// entries over the same bytes are refused before any is read).
+constexpr size_t kMaxVerifiedInput = 64 << 10;
 
 void ReadEntry(TZipFile& zip, int32_t index, std::vector<uint8_t>& buffer) {
     std::unique_ptr<TStream> stream;
@@ -41,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     zip.FileNames();
+    if (size <= kMaxVerifiedInput) {
+        try {
+            zip.Verify();
+        } catch (const Exception&) {
+        }
+    }
     std::vector<uint8_t> buffer(64 * 1024);
     for (int32_t i = 0; i < zip.FileCount(); ++i) {
         zip.FileComment(i);

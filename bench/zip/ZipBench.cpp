@@ -1,6 +1,7 @@
 // Times ZipDirectory and UnZip on one large file of mixed content against
-// zlib's own raw deflate and inflate of the same bytes, file to file, and
-// reports the peak memory of the process.
+// zlib's own raw deflate and inflate of the same bytes, file to file, each
+// also with the CRC-32 pass that an archive needs, and reports the peak
+// memory of the process.
 //   zip_bench <work folder> <size in MiB>
 #include <sys/resource.h>
 
@@ -82,14 +83,17 @@ std::pair<double, double> DeflateFile(const fs::path& in, const fs::path& out) {
     return {deflateOnly, Seconds(start)};
 }
 
-// zlib alone: raw inflate of a deflate stream, file to file.
-double InflateFile(const fs::path& in, const fs::path& out) {
+// zlib alone: raw inflate of a deflate stream, file to file; with the
+// CRC-32 of the output, which unpacking an archive checks, when asked.
+double InflateFile(const fs::path& in, const fs::path& out, bool withCrc) {
+    fs::remove(out);  // a new file each time, as UnZip writes
     auto start = Clock::now();
     std::FILE* src = std::fopen(in.c_str(), "rb");
     std::FILE* dst = std::fopen(out.c_str(), "wb");
     z_stream z{};
     inflateInit2(&z, -15);
     std::vector<unsigned char> ibuf(kChunk), obuf(kChunk);
+    uLong crc = crc32(0, nullptr, 0);
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         z.avail_in = static_cast<uInt>(std::fread(ibuf.data(), 1, ibuf.size(), src));
@@ -99,6 +103,7 @@ double InflateFile(const fs::path& in, const fs::path& out) {
             z.avail_out = static_cast<uInt>(obuf.size());
             z.next_out = obuf.data();
             rc = inflate(&z, Z_NO_FLUSH);
+            if (withCrc) crc = crc32(crc, obuf.data(), static_cast<uInt>(obuf.size() - z.avail_out));
             std::fwrite(obuf.data(), 1, obuf.size() - z.avail_out, dst);
         } while (z.avail_out == 0 && rc != Z_STREAM_END);
     }
@@ -133,7 +138,8 @@ int main(int argc, char** argv) {
     ZipDirectory(FromUtf8((work / "backup.zip").string()), FromUtf8((work / "src").string()));
     const double zipDirectory = Seconds(start);
 
-    const double zlibInflate = InflateFile(work / "raw.deflate", work / "raw.out");
+    const double zlibInflate = InflateFile(work / "raw.deflate", work / "raw.out", false);
+    const double zlibInflateCrc = InflateFile(work / "raw.deflate", work / "raw.out", true);
     start = Clock::now();
     UnZip(FromUtf8((work / "backup.zip").string()), FromUtf8((work / "unzipped").string()));
     const double unZip = Seconds(start);
@@ -143,8 +149,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(work / "backup.zip")) / (1 << 20), same ? "ok" : "WRONG");
     std::printf("ZipDirectory %.2f s, zlib deflate %.2f s (ratio %.3f), deflate+crc %.2f s (ratio %.3f); target <= 1.15\n",
                 zipDirectory, zlibDeflateOnly, zipDirectory / zlibDeflateOnly, zlibDeflate, zipDirectory / zlibDeflate);
-    std::printf("UnZip        %.2f s, zlib inflate     %.2f s, ratio %.3f (target <= 1.15)\n", unZip, zlibInflate,
-                unZip / zlibInflate);
+    std::printf("UnZip        %.2f s, zlib inflate %.2f s (ratio %.3f), inflate+crc %.2f s (ratio %.3f); target <= 1.15\n",
+                unZip, zlibInflate, unZip / zlibInflate, zlibInflateCrc, unZip / zlibInflateCrc);
     std::printf("peak memory %.1f MiB (%.1f MiB before the runs; target < 64)\n", PeakKiB() / 1024.0, baseKiB / 1024.0);
     fs::remove_all(work);
     return same ? 0 : 1;

@@ -1,10 +1,18 @@
 // Reading and extracting: archives of other tools, and hostile ones.
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "TestSupport.h"
 #include "ZipDeflate.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 
 namespace fs = std::filesystem;
+
+const std::wstring kUnsafeName = L"展開先フォルダの外を指すエントリ名は展開できません: ";
 
 class PeerUnzipTest : public ::testing::TestWithParam<const char*> {};
 
@@ -18,8 +26,8 @@ TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
-                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
-                                           "python_comments", "stored_descriptor", "method_high_byte",
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
+                                           "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
                                            "empty_deflate"));
 
 TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {
@@ -77,6 +85,37 @@ TEST(ReadTest, ExtractWithoutSubfoldersWritesTheFilePartOnly) {
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "sub")));
 }
 
+// Without subfolders only the file part of the name is joined to Path, so
+// a name that leads out of the folder or holds invalid characters in its
+// folders still writes inside it; with subfolders the whole name is refused.
+TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
+    struct FilePartCase {
+        const char* fixture;
+        const char* entry;
+        const char* written;
+        const char* content;
+    };
+    for (const auto& c : {FilePartCase{"traversal_parent.zip", "../evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"traversal_parent_deep.zip", "sub/../../evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"traversal_backslash_parent.zip", "..\\evil.txt", "evil.txt", "evil\n"},
+                          FilePartCase{"invalid_chars.zip", "a<b/c.txt", "c.txt", "c\n"}}) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        TZipFile zip;
+        zip.Open(Peer(c.fixture), zmRead);
+        EXPECT_THROW(zip.Extract(W(c.entry), dir.Path(), true), Exception);
+        EXPECT_TRUE(ReadTree(dir.Path()).empty());
+        zip.Extract(W(c.entry), dir.Path(), false);
+        EXPECT_EQ(ReadTree(dir.Path()), (std::map<std::string, std::string>{{c.written, c.content}}));
+    }
+    // A file part that is itself the parent folder is still refused.
+    TempDir dir;
+    WriteArchive(dir / "parent.zip", {{"a/..", "x"}});
+    TZipFile zip;
+    zip.Open(dir / "parent.zip", zmRead);
+    ExpectRaises<EZipException>([&] { zip.Extract(0, dir.Path(), false); }, kUnsafeName + L"a/..");
+}
+
 struct HostileCase {
     const char* fixture;
     const char* kind;      // class of the exception
@@ -89,6 +128,7 @@ std::string KindOf(const Exception& e) {
     if (dynamic_cast<const EReadError*>(&e)) return "EReadError";
     if (dynamic_cast<const EListError*>(&e)) return "EListError";
     if (dynamic_cast<const EZDecompressionError*>(&e)) return "EZDecompressionError";
+    if (dynamic_cast<const EArgumentException*>(&e)) return "EArgumentException";
     return "Exception";
 }
 
@@ -121,20 +161,19 @@ TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
     for (const auto& [name, content] : tree) EXPECT_EQ(name, "ok.txt") << "partial file left behind";
 }
 
-const std::wstring kUnsafe = L"展開先フォルダの外を指すエントリ名は展開できません: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchiveTest,
     ::testing::Values(
-        HostileCase{"traversal_parent.zip", "EZipException", kUnsafe + L"../evil.txt", true},
-        HostileCase{"traversal_parent_deep.zip", "EZipException", kUnsafe + L"sub/../../evil.txt", true},
-        HostileCase{"traversal_rooted.zip", "EZipException", kUnsafe + L"/evil.txt", true},
-        HostileCase{"traversal_backslash_rooted.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_drive.zip", "EZipException", kUnsafe + L"C:/evil.txt", true},
-        HostileCase{"traversal_extended.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_stream.zip", "EZipException", kUnsafe + L"ok.txt:evil", true},
-        HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafe, true},
-        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafe, true},
+        HostileCase{"traversal_parent.zip", "EZipException", kUnsafeName + L"../evil.txt", true},
+        HostileCase{"traversal_parent_deep.zip", "EZipException", kUnsafeName + L"sub/../../evil.txt", true},
+        HostileCase{"traversal_rooted.zip", "EZipException", kUnsafeName + L"/evil.txt", true},
+        HostileCase{"traversal_backslash_rooted.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_drive.zip", "EZipException", kUnsafeName + L"C:/evil.txt", true},
+        HostileCase{"traversal_extended.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_stream.zip", "EZipException", kUnsafeName + L"ok.txt:evil", true},
+        HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafeName, true},
         HostileCase{"encrypted.zip", "EZipException", L"暗号化されたエントリは展開できません: secret.txt", true},
         HostileCase{"zip64.zip", "EZipException", L"ZIP64 形式のアーカイブには対応していません", true},
         HostileCase{"lying_stored.zip", "EReadError", L"ストリームからの読み取りエラー", false},
@@ -142,7 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"truncated_deflate.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"deflate_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"deflate_shorter.zip", "EReadError", L"ストリームからの読み取りエラー", false},
-        HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false}),
+        HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false},
+        HostileCase{"corrupt_crc_stored.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"corrupt_crc_deflate.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"bad_deflate.zip", "EZDecompressionError", L"data error", false},
+        HostileCase{"bad_local_signature.zip", "EZipException", zip_msg::InvalidLocalHeader, true},
+        HostileCase{"invalid_chars.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"duplicate_case.zip", "EZipException", W("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
+        HostileCase{"overlap.zip", "EZipException", W("エントリ one.txt と two.txt のデータが重なっています"), true},
+        HostileCase{"overlap_partial.zip", "EZipException", W("エントリ outer.txt と inner.txt のデータが重なっています"), true}),
     [](const auto& info) {
         std::string n = info.param.fixture;
         return n.substr(0, n.find('.'));
@@ -163,3 +210,58 @@ TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
     ExpectRaises<EZipException>([&] { UnZip(Peer("infozip_stored.zip"), L""); }, zip_msg::EmptyFolder);
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
 }
+
+// An output that cannot be created names the file, and the reason is the
+// system's own text for its error, also when the final rename fails.
+struct BlockedCase {
+    const char* label;
+    const char* entry;    // the entry the archive holds
+    const char* blocker;  // what stands in the way: a file, or a folder when it ends with '/'
+    int error;            // the system's error code
+};
+
+class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::wstring archive = dir / "a.zip";
+    WriteArchive(archive, {{c.entry, "data"}});
+    const std::string blocker = c.blocker;
+    if (blocker.back() == '/') {
+        fs::create_directories(ToFsPath(dir / ("out/" + blocker)));
+    } else {
+        fs::create_directories(ToFsPath(dir / "out"));
+        WriteFileBytes(dir / ("out/" + blocker), "in the way");
+    }
+    ExpectRaises<EFCreateError>([&] { UnZip(archive, dir / "out"); },
+                                FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                           {dir / ("out/" + std::string(c.entry)), SysErrorMessage(c.error)}));
+    EXPECT_FALSE(FileExists(dir / ("out/" + std::string(c.entry) + ".~unzip")));
+}
+
+#ifdef _WIN32
+constexpr int kFolderOverFile = ERROR_ALREADY_EXISTS;
+constexpr int kFileOverFolder = ERROR_ACCESS_DENIED;
+#else
+constexpr int kFolderOverFile = EEXIST;
+constexpr int kFileOverFolder = EISDIR;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Blockers, BlockedOutputTest,
+                         ::testing::Values(BlockedCase{"FileWhereAFolderGoes", "sub/x.txt", "sub", kFolderOverFile},
+                                           BlockedCase{"FolderWhereTheFileGoes", "x.txt", "x.txt/", kFileOverFolder}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+#ifdef _WIN32
+TEST(ReadTest, FolderOnAMissingDriveIsADriveNotFound) {
+    std::wstring root;
+    for (wchar_t letter = L'Z'; letter >= L'D' && root.empty(); --letter) {
+        const wchar_t candidate[] = {letter, L':', L'\\', L'\0'};
+        if (GetDriveTypeW(candidate) == DRIVE_NO_ROOT_DIR) root = candidate;
+    }
+    ASSERT_FALSE(root.empty()) << "every drive letter is in use";
+    ExpectRaises<EDirectoryNotFoundException>([&] { UnZip(Peer("infozip_stored.zip"), root + L"out"); },
+                                              L"ドライブが見つかりません");
+}
+#endif

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "ZipSJIS.h"
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -54,3 +56,11 @@ std::map<std::string, std::string> ReadTree(const std::wstring& folder) {
 
 std::string Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
 TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
+                  TZipCompression compression) {
+    TZipFile zip;
+    zip.Open(fileName, zmWrite);
+    for (const auto& [name, content] : entries) zip.Add(ToBytes(content), W(name), compression);
+    zip.Close();
+}

@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "Streams.h"
+#include "ZipRecords.h"
 
 // A fresh folder that is removed with everything in it afterwards.
 class TempDir {
@@ -28,6 +30,11 @@ private:
 
 inline std::wstring W(const std::string& utf8) { return FromUtf8(utf8); }
 inline std::string U(const std::wstring& text) { return ToUtf8(text); }
+inline std::vector<std::string> U(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> out;
+    for (const auto& t : texts) out.push_back(U(t));
+    return out;
+}
 
 // A file made by make_fixtures.py at build time.
 std::wstring Peer(const std::string& name);
@@ -37,6 +44,9 @@ bool FileExists(const std::wstring& fileName);
 // Every file below a folder: path relative to it with '/' (UTF-8) -> content.
 std::map<std::string, std::string> ReadTree(const std::wstring& folder);
 std::string Bytes(const TBytes& b);
+// A new archive file holding these entries (UTF-8 name, content) in this order.
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
+                  TZipCompression compression = zcDeflated);
 TBytes ToBytes(const std::string& s);
 
 // Runs f and checks that it raises E with exactly this message.

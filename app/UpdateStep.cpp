@@ -15,25 +15,49 @@
 
 namespace {
 
-// Keeps both windows painted and movable between two attempts; Escape or
-// Alt+F4 gives up the wait, and so does a message window that was closed.
-bool PauseResponsively(unsigned milliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    bool giveUp = false;
-    auto onKey = [&giveUp](const MSG& msg) {
-        if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) ||
-            (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4)) {
-            giveUp = true;
-        }
-    };
-    for (;;) {
-        PumpPaintMessages(onKey);
-        if (giveUp || !frmMessage->Visible()) return false;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+// The pause between two attempts to delete the target. Both windows stay
+// painted and movable; only the user gives up the wait: Escape, Alt+F4, or a
+// close request that reaches the message window. Windows hides the message
+// window while its owner is minimised and shows it again with it; hidden any
+// other way while its owner can be seen, it is shown again here.
+class TWaitWindow {
+public:
+    TWaitWindow() {
+        frmMessage->OnClose = [this](TObject*) { FGiveUp = true; };
     }
-}
+    ~TWaitWindow() { frmMessage->OnClose = nullptr; }
+    TWaitWindow(const TWaitWindow&) = delete;
+    TWaitWindow& operator=(const TWaitWindow&) = delete;
+
+    bool Pause(unsigned milliseconds) {
+        const ULONGLONG deadline = GetTickCount64() + milliseconds;
+        for (;;) {
+            PumpPaintMessages([this](const MSG& msg) {
+                if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) ||
+                    (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4)) {
+                    FGiveUp = true;
+                }
+            });
+            MSG msg;
+            while (PeekMessageW(&msg, frmMessage->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) DispatchMessageW(&msg);
+            if (FGiveUp) return false;
+            ShowAgainIfHidden();
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+        }
+    }
+
+private:
+    static void ShowAgainIfHidden() {
+        if (frmMessage->Visible()) return;
+        HWND owner = frmMessage->Owner();
+        if (owner && (!IsWindowVisible(owner) || IsIconic(owner))) return;
+        ShowWindow(frmMessage->Handle(), SW_SHOWNA);
+    }
+
+    bool FGiveUp = false;
+};
 
 void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
@@ -64,7 +88,8 @@ void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& Back
     frmMessage->Update();
 
     try {
-        DeleteWhenReleased(target, PauseResponsively);
+        TWaitWindow wait;
+        DeleteWhenReleased(target, [&wait](unsigned milliseconds) { return wait.Pause(milliseconds); });
     } catch (...) {
         frmMessage->Close();
         throw;

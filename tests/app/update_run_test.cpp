@@ -330,14 +330,26 @@ TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
-TEST_F(UpdateRun, GivingUpTheWaitLeavesTheTargetRunning) {
+// Only the user gives up the wait: Escape, Alt+F4 or a close request that
+// reaches the message window.
+struct GiveUpCase {
+    const char* Name;
+    UINT Message;
+    WPARAM Key;
+    LPARAM Flags;
+};
+
+class GivingUp : public UpdateRun, public testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(GivingUp, LeavesTheTargetRunning) {
     PublishNewTarget();
     auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
     MessageLines(tool);
     tool.Start();  // queued during the run: must not start a second one
-    PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
+                 GetParam().Flags);
     EXPECT_EQ(tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
@@ -346,6 +358,57 @@ TEST_F(UpdateRun, GivingUpTheWaitLeavesTheTargetRunning) {
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
     EXPECT_EQ(tool.Close(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wait, GivingUp,
+                         testing::Values(GiveUpCase{"Escape", WM_KEYDOWN, VK_ESCAPE, 0},
+                                         GiveUpCase{"AltF4", WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29},
+                                         GiveUpCase{"CloseRequest", WM_CLOSE, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The message window goes out of sight without the user giving up: hidden
+// by another program, or with its owner minimised (Windows hides owned
+// windows then; Wine does not, so the test hides it as Windows would). The
+// wait goes on, the window comes back, and closing the target completes the run.
+struct HiddenCase {
+    const char* Name;
+    bool MinimiseOwner;
+};
+
+class HiddenMessage : public UpdateRun, public testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenMessage, TheWaitGoesOn) {
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    HWND message = FindTopWindow(tool.Process.Id(), kMessageTitle);
+    ASSERT_NE(message, nullptr);
+
+    if (GetParam().MinimiseOwner) {
+        ShowWindow(tool.Main, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return IsIconic(tool.Main) != FALSE; }));
+    }
+    ShowWindow(message, SW_HIDE);
+    if (GetParam().MinimiseOwner) {
+        Sleep(1000);
+        EXPECT_FALSE(IsWindowVisible(message)) << "shown over a minimised owner";
+        ShowWindow(tool.Main, SW_RESTORE);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s)) << "the message window stays hidden";
+    EXPECT_EQ(FindAnyMessageBox(tool.Process.Id()), nullptr) << Utf8(MessageBoxText(FindAnyMessageBox(tool.Process.Id())));
+    EXPECT_EQ(tool.Status(), kWaitStatus);
+    EXPECT_TRUE(target->Running());
+
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
+                         testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     PublishNewTarget();

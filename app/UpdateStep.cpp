@@ -61,9 +61,12 @@ private:
 
 void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
-// Puts the old executable back and says so in the error that ends the run.
-[[noreturn]] void RestoreAndFail(const std::wstring& message, const std::wstring& backupArchive,
-                                 const std::wstring& target) {
+// The way back: writes the old executable again from this run's backup and
+// starts it as a completed run would, so that the user is where the run
+// began. The error that ends the run says what was done.
+// Others: what the run may have left new besides the executable.
+[[noreturn]] void RestoreAndFail(const std::wstring& message, const std::wstring& others,
+                                 const std::wstring& backupArchive, const std::wstring& target) {
     if (backupArchive.empty()) throw Exception(message);
     try {
         RestoreFromBackup(backupArchive, target);
@@ -72,7 +75,15 @@ void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->Set
                         FormatText(L"バックアップ %s から元のモジュールを復元できませんでした: %s",
                                    {backupArchive, TApplication::ExceptionMessage(error)}));
     }
-    throw Exception(message + L"\n" + FormatText(L"元のモジュールをバックアップ %s から復元しました", {backupArchive}));
+    std::wstring report = message + L"\n" + FormatText(L"元のモジュールをバックアップ %s から復元しました", {backupArchive});
+    if (!others.empty()) report += L"\n" + others;
+    try {
+        LaunchApplication(target, L"", UpdatedApplicationTitle);
+    } catch (const std::exception& error) {
+        throw Exception(report + L"\n" + FormatText(L"復元した %s も起動できませんでした: %s",
+                                                    {target, TApplication::ExceptionMessage(error)}));
+    }
+    throw Exception(report + L"\n" + FormatText(L"復元した %s を起動しました", {target}));
 }
 
 }  // namespace
@@ -100,12 +111,20 @@ void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& Back
     try {
         UnZip(Archive, ApplicationFolder());
     } catch (const std::exception& error) {
-        RestoreAndFail(TApplication::ExceptionMessage(error), BackupArchive, target);
+        RestoreAndFail(TApplication::ExceptionMessage(error),
+                       L"リリースにほかのファイルがあれば、解凍を終えたものは新しい版に置き換わっています", BackupArchive,
+                       target);
     }
     if (FileExists(Archive)) DeleteFileW(Archive.c_str());
 
     // A release without the executable would leave the target without one.
-    if (!FileExists(target)) RestoreAndFail(L"起動できませんでした", BackupArchive, target);
+    if (!FileExists(target)) RestoreAndFail(L"起動できませんでした", L"", BackupArchive, target);
 
-    LaunchApplication(target, L"", UpdatedApplicationTitle);
+    try {
+        LaunchApplication(target, L"", UpdatedApplicationTitle);
+    } catch (const std::exception& error) {
+        RestoreAndFail(TApplication::ExceptionMessage(error) + L"\n" +
+                           FormatText(L"リリースの新しい %s は起動できません", {target}),
+                       L"リリースにほかのファイルがあれば、それらは新しい版のままです", BackupArchive, target);
+    }
 }

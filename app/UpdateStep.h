@@ -8,6 +8,6 @@ inline constexpr const wchar_t* UpdatedApplicationTitle = L"アップデート�
 
 // Archive: the downloaded release. BackupArchive: the backup made at the
 // start of this run, from which the target's executable is written again
-// when the release cannot be unpacked or holds no executable at the target's
-// path (empty: no way back).
+// and started when the release cannot be unpacked, holds no executable at
+// the target's path, or its executable cannot start (empty: no way back).
 void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive);

@@ -297,8 +297,66 @@ TEST_F(UpdateRun, ReleaseWithoutTheExecutableRestoresTheOldTarget) {
     EXPECT_TRUE(text.starts_with(L"起動できませんでした\n元のモジュールをバックアップ")) << Utf8(text);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release));
-    EXPECT_EQ(FindWindowW(nullptr, kOldTitle.c_str()), nullptr) << "nothing is started";
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+// A release whose executable unpacks but cannot start: the old one is
+// written back from the backup and runs again, as before the run.
+TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
+    const std::wstring notAProgram = Root / L"not_a_program.exe";
+    WriteBytes(notAProgram, std::string(4096, 'x'));
+    Publish({{L"target.exe", notAProgram}});
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    ASSERT_EQ(target->WaitExit(), 0u);
+
+    std::wstring text = tool.ErrorBox();
+    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n")) << Utf8(text);
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
+        << Utf8(text);
+    EXPECT_NE(text.find(L"復元した " + Target + L" を起動しました"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
+    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+// A file of the release that cannot be written (here held open by another
+// program) fails the unpacking after the executable was replaced: the old
+// executable comes back and runs, the download stays for another try.
+TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
+    const std::wstring data = Root / L"data.bin";
+    WriteBytes(data, "new data");
+    Publish({{L"target.exe", fixture_exe::new_target}, {L"data.bin", data}});
+    const std::wstring installed = AppDir + L"\\data.bin";
+    WriteBytes(installed, "old data");
+    HANDLE lock = CreateFileW(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+
+    std::wstring text = tool.ErrorBox();
+    CloseHandle(lock);
+    EXPECT_NE(text.find(installed), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
+        << Utf8(text);
+    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(ReadBytes(installed), "old data");
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
+    EXPECT_EQ(ReadBytes(AppDir + L"\\" + Release), ReadBytes(Published()));
     EXPECT_EQ(tool.Close(), 0u);
 }
 

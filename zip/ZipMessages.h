@@ -24,4 +24,15 @@ inline constexpr const wchar_t* EntryTooLarge = L"4 GiB 以上のデータは Zi
 inline constexpr const wchar_t* ArchiveTooLarge = L"Zip ファイルが 4 GiB を超えます";
 inline constexpr const wchar_t* FieldTooLong = L"エントリの名前・拡張フィールド・コメントは 65,535 バイト以下でなければなりません: %s";
 inline constexpr const wchar_t* EmptyFolder = L"フォルダが指定されていません";
+
+// Faults of an archive found before, or instead of, writing its entries.
+inline constexpr const wchar_t* CrcMismatch = L"エントリ %s のデータが壊れています (CRC-32 が一致しません)";
+inline constexpr const wchar_t* SizeMismatch = L"エントリ %s のデータが記録されたサイズ (%s バイト) どおりに読み取れません";
+inline constexpr const wchar_t* CorruptData = L"エントリ %s のデータを展開できません: %s";
+inline constexpr const wchar_t* UnsupportedMethod = L"エントリ %s の圧縮方法 (%s) には対応していません";
+inline constexpr const wchar_t* BadLocalHeader = L"エントリ %s のローカル ヘッダーを読み取れません: %s";
+inline constexpr const wchar_t* InvalidNameChars = L"エントリ名 %s にパスに使えない文字が含まれています";
+inline constexpr const wchar_t* DuplicateEntry = L"エントリ %s と %s は同じファイルに展開されます";
+inline constexpr const wchar_t* FileFolderClash = L"エントリ %s は、エントリ %s が作るフォルダと同じ名前のファイルです";
+inline constexpr const wchar_t* OverlappingEntries = L"エントリ %s と %s のデータが重なっています";
 }  // namespace zip_msg

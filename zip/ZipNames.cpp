@@ -60,10 +60,15 @@ bool HasInvalidPathChars(const std::wstring& path) {
     return false;
 }
 
-std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entryName, bool createSubdirs) {
+std::wstring MapEntrySeparators(const std::wstring& entryName, wchar_t separator) {
     std::wstring name = entryName;
     for (auto& c : name)
-        if (c == L'/' || c == L'\\') c = kPathDelim;
+        if (c == L'/' || c == L'\\') c = separator;
+    return name;
+}
+
+std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entryName, bool createSubdirs) {
+    std::wstring name = MapEntrySeparators(entryName, kPathDelim);
     if (!createSubdirs) name = FileNamePart(name);
     if (path.empty()) return name;
     if (name.empty()) return path;

@@ -16,6 +16,10 @@ bool IsSafeEntryName(const std::wstring& name);
 // The characters that no path may hold (control characters, '"', '<', '>', '|').
 bool HasInvalidPathChars(const std::wstring& path);
 
+// An entry name with each '/' and '\' made the given separator, as
+// extraction maps names to paths.
+std::wstring MapEntrySeparators(const std::wstring& entryName, wchar_t separator);
+
 // The output path of an entry below Path: its separators made the system's,
 // joined with one delimiter; only the file part when !createSubdirs.
 // EArgumentException when either part holds characters invalid in a path.

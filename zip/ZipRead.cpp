@@ -9,25 +9,7 @@
 
 namespace {
 
-constexpr int32_t kCopyBlock = 64 * 1024;
-
-// The stream handed out by Read: a decompressor over the bounded view of
-// the entry's data, owning both.
-class TEntryStream : public TStream {
-public:
-    TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec)
-        : FData(std::move(data)), FCodec(std::move(codec)) {}
-    ~TEntryStream() override { FCodec.reset(); }
-
-    int32_t Read(void* buffer, int32_t count) override { return FCodec->Read(buffer, count); }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FCodec->Seek(offset, origin); }
-    int64_t GetSize() override { return FCodec->Size(); }
-
-private:
-    std::unique_ptr<TEntryDataStream> FData;
-    std::unique_ptr<TStream> FCodec;
-};
+constexpr int32_t kCopyBlock = 256 * 1024;
 
 // Reading one byte past the expected end must find nothing: a longer
 // entry is as wrong as a shorter one.
@@ -41,9 +23,34 @@ void RemoveQuietly(const std::wstring& fileName) {
     std::filesystem::remove(ToFsPath(fileName), ec);
 }
 
+// Reads an entry's data to its end in blocks, handing each to out when
+// there is one. Without bit 3 exactly the recorded size must come
+// (EReadError otherwise, as the platform's copy raises it); with bit 3
+// the data runs to its own end. Then the size and the CRC-32 are checked.
+void CopyEntryData(TEntryStream& data, const TZipHeader& central, const TZipHeader& local, TStream* out) {
+    std::vector<uint8_t> block(kCopyBlock);
+    if (!(local.Flag & kFlagDataDescriptor)) {
+        for (int64_t left = central.UncompressedSize; left > 0;) {
+            const auto chunk = static_cast<int32_t>(std::min<int64_t>(left, kCopyBlock));
+            data.ReadBuffer(block.data(), chunk);
+            if (out) out->WriteBuffer(block.data(), chunk);
+            left -= chunk;
+        }
+        // An entry without data bytes is empty whatever its method; nothing is read.
+        if (central.CompressedSize > 0 && HasMoreData(data)) throw EReadError(rtl_msg::ReadError);
+    } else {
+        for (;;) {
+            const int32_t got = data.Read(block.data(), kCopyBlock);
+            if (out) out->WriteBuffer(block.data(), got);
+            if (got < kCopyBlock) break;
+        }
+    }
+    data.CheckEnd();
+}
+
 }  // namespace
 
-void TZipFile::Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
+std::unique_ptr<TEntryStream> TZipFile::OpenEntry(int32_t Index, TZipHeader& LocalHeader) {
     LocalHeader = TZipHeader{};
     CheckReadable();
     if (static_cast<uint32_t>(Index) >= FFiles.size()) throw EZipException(zip_msg::FileNotFound);
@@ -71,8 +78,14 @@ void TZipFile::Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader&
     // The central sizes are the true ones, also when bit 3 left the local ones empty.
     auto data = std::make_unique<TEntryDataStream>(s, dataStart, central.CompressedSize);
     auto codec = handler.second(*data, *this, local);
-    Stream = std::make_unique<TEntryStream>(std::move(data), std::move(codec));
+    auto stream = std::make_unique<TEntryStream>(std::move(data), std::move(codec), central.CRC32,
+                                                 central.UncompressedSize, FileName(Index));
     LocalHeader = std::move(local);
+    return stream;
+}
+
+void TZipFile::Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
+    Stream = OpenEntry(Index, LocalHeader);
 }
 
 void TZipFile::Read(const std::wstring& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader) {
@@ -81,50 +94,45 @@ void TZipFile::Read(const std::wstring& FileName, std::unique_ptr<TStream>& Stre
 
 void TZipFile::Read(int32_t Index, TBytes& Bytes) {
     Bytes.clear();
-    std::unique_ptr<TStream> stream;
     TZipHeader local;
-    Read(Index, stream, local);
-    if (!(local.Flag & kFlagDataDescriptor)) {
-        const int64_t size = FFiles[static_cast<size_t>(Index)].UncompressedSize;
-        // Grow with the data that arrives rather than trusting the size up front.
-        while (static_cast<int64_t>(Bytes.size()) < size) {
-            size_t have = Bytes.size();
-            auto chunk = static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(have), 1 << 20));
-            Bytes.resize(have + static_cast<size_t>(chunk));
-            if (stream->Read(Bytes.data() + have, chunk) != chunk) {
-                Bytes.clear();
-                throw EZipException(zip_msg::ReadError);
+    std::unique_ptr<TEntryStream> stream = OpenEntry(Index, local);
+    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+    try {
+        if (!(local.Flag & kFlagDataDescriptor)) {
+            const int64_t size = central.UncompressedSize;
+            // Grow with the data that arrives rather than trusting the size up front.
+            while (static_cast<int64_t>(Bytes.size()) < size) {
+                size_t have = Bytes.size();
+                auto chunk = static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(have), 1 << 20));
+                Bytes.resize(have + static_cast<size_t>(chunk));
+                if (stream->Read(Bytes.data() + have, chunk) != chunk) throw EZipException(zip_msg::ReadError);
             }
+            // An entry without data bytes is empty whatever its method; nothing is read.
+            if (central.CompressedSize > 0 && HasMoreData(*stream)) throw EZipException(zip_msg::ReadError);
+        } else {
+            size_t held = 0;
+            Bytes.resize(4096);
+            for (;;) {
+                auto want = static_cast<int32_t>(Bytes.size() - held);
+                int32_t got = stream->Read(Bytes.data() + held, want);
+                held += static_cast<size_t>(std::max(got, 0));
+                if (got < want) break;
+                Bytes.resize(Bytes.size() * 2);
+            }
+            Bytes.resize(held);
         }
-        // An entry without data bytes is empty whatever its method; nothing is read.
-        const bool hasData = FFiles[static_cast<size_t>(Index)].CompressedSize > 0;
-        if (hasData && HasMoreData(*stream)) {
-            Bytes.clear();
-            throw EZipException(zip_msg::ReadError);
-        }
-        return;
+        stream->CheckEnd();
+    } catch (const EReadError&) {
+        // Data cut short by the end of the archive.
+        Bytes.clear();
+        throw EZipException(zip_msg::ReadError);
+    } catch (...) {
+        Bytes.clear();
+        throw;
     }
-    size_t held = 0;
-    Bytes.resize(4096);
-    for (;;) {
-        auto want = static_cast<int32_t>(Bytes.size() - held);
-        int32_t got = stream->Read(Bytes.data() + held, want);
-        held += static_cast<size_t>(std::max(got, 0));
-        if (got < want) break;
-        Bytes.resize(Bytes.size() * 2);
-    }
-    Bytes.resize(held);
 }
 
 void TZipFile::Read(const std::wstring& FileName, TBytes& Bytes) { Read(IndexOf(FileName), Bytes); }
-
-void TZipFile::CheckExtractable(int32_t Index) const {
-    const TZipHeader& h = FFiles[static_cast<size_t>(Index)];
-    std::wstring name = FileName(Index);
-    if (!IsSafeEntryName(name)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {name}));
-    if (HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
-    if (h.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {name}));
-}
 
 void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
     CheckReadable();
@@ -139,9 +147,8 @@ void TZipFile::Extract(const std::wstring& FileName, const std::wstring& Path, b
 }
 
 void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
-    std::unique_ptr<TStream> data;
     TZipHeader local;
-    Read(Index, data, local);
+    std::unique_ptr<TEntryStream> data = OpenEntry(Index, local);
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
 
     const std::wstring out = EntryOutputPath(Path, FileName(Index), CreateSubdirs);
@@ -157,23 +164,13 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
     }
     if (out.empty() || IsPathDelim(out.back())) return;  // a folder entry
 
-    // Write beside the target and move it into place only when complete, so
-    // a failure leaves any earlier file of that name as it was.
+    // Write beside the target and move it into place only when complete and
+    // checked, so a failure leaves any earlier file of that name as it was.
     const std::wstring temp = out + L".~unzip";
     try {
         {
             TFileStream file(temp, TFileMode::fmCreate, &out);
-            if (!(local.Flag & kFlagDataDescriptor)) {
-                if (central.UncompressedSize > 0) file.CopyFrom(*data, central.UncompressedSize);
-                if (central.CompressedSize > 0 && HasMoreData(*data)) throw EReadError(rtl_msg::ReadError);
-            } else {
-                std::vector<uint8_t> block(kCopyBlock);
-                for (;;) {
-                    int32_t got = data->Read(block.data(), kCopyBlock);
-                    file.WriteBuffer(block.data(), got);
-                    if (got < kCopyBlock) break;
-                }
-            }
+            CopyEntryData(*data, central, local, &file);
         }
         std::error_code ec;
         std::filesystem::rename(ToFsPath(temp), ToFsPath(out), ec);
@@ -186,11 +183,17 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
     }
 }
 
+void TZipFile::TestEntry(int32_t Index) {
+    TZipHeader local;
+    std::unique_ptr<TEntryStream> data = OpenEntry(Index, local);
+    CopyEntryData(*data, FFiles[static_cast<size_t>(Index)], local, nullptr);
+}
+
 void TZipFile::ExtractAll(const std::wstring& Path) {
     CheckReadable();
-    const auto count = static_cast<int32_t>(FFiles.size());
     // Refuse the whole archive before writing anything when one entry must not be written.
-    for (int32_t i = 0; i < count; ++i) CheckExtractable(i);
+    CheckArchive(false);
+    const auto count = static_cast<int32_t>(FFiles.size());
     for (int32_t i = 0; i < count; ++i) ExtractOne(i, Path, true);
 }
 

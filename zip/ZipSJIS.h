@@ -60,6 +60,11 @@ public:
     void Extract(const std::wstring& FileName, const std::wstring& Path = L"", bool CreateSubdirs = true);
     void ExtractAll(const std::wstring& Path = L"");
     static void ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path);
+    // Makes every check of ExtractAll and reads every entry's data to its
+    // end without writing anything; EZipException naming the entry on the
+    // first fault. Returns the paths, relative to the folder and with '\'
+    // separators, of the files ExtractAll would write, in directory order.
+    std::vector<std::wstring> Verify();
 
     void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader = nullptr);
     void Add(const std::wstring& FileName, const std::wstring& ArchiveFileName = L"",
@@ -76,6 +81,10 @@ private:
     void CheckWritable() const;
     void CheckIndex(int32_t Index) const;
     void CheckExtractable(int32_t Index) const;
+    std::vector<std::wstring> CheckArchive(bool NameEntryInFaults);
+    int64_t LocalExtentEnd(int32_t Index);
+    std::unique_ptr<TEntryStream> OpenEntry(int32_t Index, TZipHeader& LocalHeader);
+    void TestEntry(int32_t Index);
     void ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSubdirs);
 
     TZipMode FMode = zmClosed;

@@ -1,8 +1,11 @@
 // Stream helpers of the ZIP code: exact transfers, the pass-through stored
-// stream and the bounded view of one entry's data.
+// stream, the bounded view of one entry's data and the checked stream of
+// its content.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "Streams.h"
 
@@ -44,4 +47,39 @@ private:
     int64_t FStart;
     int64_t FLength;
     int64_t FPosition = 0;
+};
+
+// What reading an entry hands out: the method's decompressor over the
+// bounded view of the entry's data, owning both. It keeps the CRC-32 of the
+// bytes it gives out; once the data has ended with exactly the recorded
+// size, a CRC-32 that differs from the central record's raises
+// EZipException naming the entry. Seeking stops the check.
+class TEntryStream : public TStream {
+public:
+    TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec, uint32_t crc32,
+                 uint32_t size, std::wstring name);
+    ~TEntryStream() override;
+
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return FCodec->Size(); }
+
+    // For readers that know the data has ended: the recorded size, then the
+    // CRC-32, each an EZipException naming the entry when it differs.
+    void CheckEnd();
+    int64_t BytesRead() const { return FBytesRead; }
+
+private:
+    void CheckCrc();
+
+    std::unique_ptr<TEntryDataStream> FData;
+    std::unique_ptr<TStream> FCodec;
+    uint32_t FExpectedCrc;
+    uint32_t FExpectedSize;
+    std::wstring FName;
+    uint32_t FCrc = 0;
+    int64_t FBytesRead = 0;
+    bool FTracking = true;
+    bool FChecked = false;
 };

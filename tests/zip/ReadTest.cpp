@@ -89,6 +89,7 @@ std::string KindOf(const Exception& e) {
     if (dynamic_cast<const EReadError*>(&e)) return "EReadError";
     if (dynamic_cast<const EListError*>(&e)) return "EListError";
     if (dynamic_cast<const EZDecompressionError*>(&e)) return "EZDecompressionError";
+    if (dynamic_cast<const EArgumentException*>(&e)) return "EArgumentException";
     return "Exception";
 }
 
@@ -142,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"truncated_deflate.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"deflate_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"deflate_shorter.zip", "EReadError", L"ストリームからの読み取りエラー", false},
-        HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false}),
+        HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false},
+        HostileCase{"corrupt_crc_stored.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"corrupt_crc_deflate.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"bad_deflate.zip", "EZDecompressionError", L"data error", false},
+        HostileCase{"bad_local_signature.zip", "EZipException", zip_msg::InvalidLocalHeader, true},
+        HostileCase{"invalid_chars.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"duplicate_case.zip", "EZipException", W("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
+        HostileCase{"overlap.zip", "EZipException", W("エントリ one.txt と two.txt のデータが重なっています"), true},
+        HostileCase{"overlap_partial.zip", "EZipException", W("エントリ outer.txt と inner.txt のデータが重なっています"), true}),
     [](const auto& info) {
         std::string n = info.param.fixture;
         return n.substr(0, n.find('.'));

@@ -69,6 +69,12 @@ with open(os.path.join(out, "infozip_pipe.zip"), "wb") as f:
     f.write(p.stdout)
 expected("infozip_pipe", {"-": piped})
 
+# Input from a pipe written to a file: Info-ZIP adds a ZIP64 end record and
+# its locator, though every classic field holds the true value.
+piped_to_file = mixed_bytes(300000)
+run(["zip", "-q", os.path.join(out, "infozip_pipe_file.zip"), "-"], input=piped_to_file)
+expected("infozip_pipe_file", {"-": piped_to_file})
+
 src = os.path.join(out, "_src64")
 write_tree(src, {"a.txt": b"hello\n"})
 run(["zip", "-q", "-fz", os.path.join(out, "zip64.zip"), "a.txt"], cwd=src)
@@ -107,7 +113,9 @@ expected("python_comments", {"first.txt": b"one\n", "second.txt": b"two\n", "日
 def assemble(entries, comment=b""):
     """entries: dicts with name (bytes), data (bytes, as stored in the archive)
     and optional method, flag, central_flag, central_name, crc, csize, usize,
-    local_csize, local_usize, tail (bytes after the data)."""
+    local_csize, local_usize, tail (bytes after the data), signature (of the
+    local header), offset (where the central record points; the entry then
+    has no local header of its own)."""
     body, central = b"", b""
     for e in entries:
         method = e.get("method", 0)
@@ -115,10 +123,11 @@ def assemble(entries, comment=b""):
         usize = e.get("usize", len(e.get("plain", e["data"])))
         csize = e.get("csize", len(e["data"]))
         crc = e.get("crc", zlib.crc32(e.get("plain", e["data"])))
-        offset = len(body)
-        local = struct.pack("<IHHHIIIIHH", 0x04034B50, 20, flag, method, 0, crc,
+        offset = e.get("offset", len(body))
+        local = struct.pack("<IHHHIIIIHH", e.get("signature", 0x04034B50), 20, flag, method, 0, crc,
                             e.get("local_csize", csize), e.get("local_usize", usize), len(e["name"]), 0)
-        body += local + e["name"] + e["data"] + e.get("tail", b"")
+        if "offset" not in e:
+            body += local + e["name"] + e["data"] + e.get("tail", b"")
         cname = e.get("central_name", e["name"])
         central += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 20, 20, e.get("central_flag", flag),
                                e.get("central_method", method), 0, crc, csize, usize, len(cname), 0, 0, 0, 0, 0,
@@ -165,6 +174,27 @@ save("deflate_shorter.zip",
      assemble([ok, {"name": b"short.txt", "method": 8, "data": packed, "plain": plain, "usize": len(plain) + 100}]))
 save("method12.zip", assemble([ok, {"name": b"bz.txt", "method": 12, "data": b"BZh9"}]))
 save("encrypted.zip", assemble([ok, {"name": b"secret.txt", "flag": 1, "data": b"\x00" * 24}]))
+
+# Data that no longer matches its CRC-32, stored and deflated.
+save("corrupt_crc_stored.zip", assemble([ok, {"name": b"bad.txt", "data": b"good data\n", "crc": zlib.crc32(b"gone\n")}]))
+save("corrupt_crc_deflate.zip", assemble([ok, {"name": b"bad.txt", "method": 8, "data": packed, "plain": plain,
+                                               "crc": zlib.crc32(plain) ^ 0x8000}]))
+save("bad_deflate.zip", assemble([ok, {"name": b"bad.txt", "method": 8, "data": b"\xff" * 16, "plain": b"lost\n"}]))
+save("bad_local_signature.zip", assemble([ok, {"name": b"bad.txt", "data": b"data\n", "signature": 0x04034B51}]))
+save("invalid_chars.zip", assemble([ok, {"name": b"a<b/c.txt", "data": b"c\n"}]))
+
+# Two entries that unpack to one file on Windows.
+save("duplicate_case.zip", assemble([ok, {"name": b"Readme.txt", "data": b"one\n"},
+                                     {"name": b"README.TXT", "data": b"two\n"}]))
+
+# Overlapping entries: two central records over one local header, and an
+# entry whose local header lies inside the data of the one before it.
+save("overlap.zip", assemble([{"name": b"one.txt", "data": b"shared bytes\n"},
+                              {"name": b"two.txt", "data": b"shared bytes\n", "offset": 0}]))
+inner = struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, 0, 0, zlib.crc32(b"inner\n"), 6, 6, 9, 0) + b"inner.txt" + b"inner\n"
+outer_data = b"outer " + inner
+save("overlap_partial.zip", assemble([{"name": b"outer.txt", "data": outer_data},
+                                      {"name": b"inner.txt", "data": b"inner\n", "offset": 30 + 9 + 6}]))
 
 # Stored entry with bit 3: local sizes 0, a data descriptor after the data,
 # another entry behind it. Only the central sizes tell where the data ends.

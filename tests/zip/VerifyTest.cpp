@@ -1,0 +1,104 @@
+// VerifyZipFile: the whole archive checked, nothing written.
+#include <algorithm>
+
+#include "TestSupport.h"
+#include "ZipFiles.h"
+#include "ZipMessages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Utf8(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> out;
+    for (const auto& t : texts) out.push_back(U(t));
+    return out;
+}
+
+}  // namespace
+
+class VerifyPeerTest : public ::testing::TestWithParam<const char*> {};
+
+// The list names exactly the files that UnZip writes.
+TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
+    TempDir dir;
+    const std::string name = GetParam();
+    std::vector<std::string> listed = Utf8(VerifyZipFile(Peer(name + ".zip")));
+    UnZip(Peer(name + ".zip"), dir.Path());
+    std::vector<std::string> written;
+    for (const auto& [path, content] : ReadTree(dir.Path())) {
+        std::string p = path;
+        std::replace(p.begin(), p.end(), '/', '\\');
+        written.push_back(p);
+    }
+    ASSERT_FALSE(written.empty());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
+                                           "python_comments", "stored_descriptor", "method_high_byte",
+                                           "empty_deflate"));
+
+TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
+    EXPECT_EQ(Utf8(VerifyZipFile(Peer("python_sjis.zip"))),
+              (std::vector<std::string>{"ソフト\\表.txt", "日本.txt", "ソフト\\予定表.csv"}));
+
+    // Names are mapped as extraction maps them: each '/' or '\' one '\'.
+    TempDir dir;
+    const std::wstring archive = dir / "names.zip";
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        for (const char* name : {"folder/", "a//b.txt", "", "sub\\c.txt", "folder/d.txt"})
+            zip.Add(ToBytes(name), W(name), zcDeflated);
+        zip.Close();
+    }
+    EXPECT_EQ(Utf8(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
+}
+
+struct ArchiveFault {
+    const char* fixture;
+    const char* message;  // the whole text
+};
+
+class VerifyFaultTest : public ::testing::TestWithParam<ArchiveFault> {};
+
+TEST_P(VerifyFaultTest, NamesTheEntryAndTheFault) {
+    const auto& c = GetParam();
+    const std::string before = ReadFileBytes(Peer(c.fixture));
+    ExpectRaises<EZipException>([&] { VerifyZipFile(Peer(c.fixture)); }, W(c.message));
+    EXPECT_EQ(ReadFileBytes(Peer(c.fixture)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, VerifyFaultTest,
+    ::testing::Values(
+        ArchiveFault{"corrupt_crc_stored.zip", "エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"},
+        ArchiveFault{"corrupt_crc_deflate.zip", "エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"},
+        ArchiveFault{"truncated_deflate.zip", "エントリ cut.txt のデータが記録されたサイズ (20000 バイト) どおりに読み取れません"},
+        ArchiveFault{"deflate_longer.zip", "エントリ long.txt のデータが記録されたサイズ (19900 バイト) どおりに読み取れません"},
+        ArchiveFault{"deflate_shorter.zip", "エントリ short.txt のデータが記録されたサイズ (20100 バイト) どおりに読み取れません"},
+        ArchiveFault{"lying_stored.zip", "エントリ lie.txt のデータが記録されたサイズ (100000 バイト) どおりに読み取れません"},
+        ArchiveFault{"bad_deflate.zip", "エントリ bad.txt のデータを展開できません: data error"},
+        ArchiveFault{"method12.zip", "エントリ bz.txt の圧縮方法 (BZIP2) には対応していません"},
+        ArchiveFault{"bad_local_signature.zip",
+                  "エントリ bad.txt のローカル ヘッダーを読み取れません: Zip ローカル ヘッダーのシグネチャが無効です"},
+        ArchiveFault{"encrypted.zip", "暗号化されたエントリは展開できません: secret.txt"},
+        ArchiveFault{"traversal_parent.zip", "展開先フォルダの外を指すエントリ名は展開できません: ../evil.txt"},
+        ArchiveFault{"invalid_chars.zip", "エントリ名 a<b/c.txt にパスに使えない文字が含まれています"},
+        ArchiveFault{"duplicate_case.zip", "エントリ Readme.txt と README.TXT は同じファイルに展開されます"},
+        ArchiveFault{"overlap.zip", "エントリ one.txt と two.txt のデータが重なっています"},
+        ArchiveFault{"overlap_partial.zip", "エントリ outer.txt と inner.txt のデータが重なっています"}),
+    [](const auto& info) {
+        std::string n = info.param.fixture;
+        return n.substr(0, n.find('.'));
+    });
+
+TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
+    TempDir dir;
+    EXPECT_THROW(VerifyZipFile(dir / "missing.zip"), EFOpenError);
+    WriteFileBytes(dir / "text.zip", "just text, no archive");
+    ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip"); }, zip_msg::ReadError);
+}

@@ -61,6 +61,18 @@ private:
 
 void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
+// "a.dll、b.dat ほか 3 個": a few names, then how many more.
+std::wstring NameList(const std::vector<std::wstring>& files) {
+    constexpr size_t shown = 5;
+    std::wstring list;
+    for (size_t i = 0; i < files.size() && i < shown; ++i) {
+        if (i > 0) list += L"、";
+        list += files[i];
+    }
+    if (files.size() > shown) list += FormatText(L" ほか %s 個", {std::to_wstring(files.size() - shown)});
+    return list;
+}
+
 // The way back: writes the old executable again from this run's backup and
 // starts it as a completed run would, so that the user is where the run
 // began. The error that ends the run says what was done.
@@ -88,7 +100,12 @@ void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->Set
 
 }  // namespace
 
-void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive) {
+void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive,
+                           const std::vector<std::wstring>& OtherFiles) {
+    const std::wstring mayBeNew =
+        OtherFiles.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(OtherFiles);
+    const std::wstring areNew = OtherFiles.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(OtherFiles);
+
     const std::wstring target = TargetExecutable();
     const std::wstring displayName = CleanVersionString(GetVersionInfoString(target, vkFileDescription));
 
@@ -111,20 +128,15 @@ void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& Back
     try {
         UnZip(Archive, ApplicationFolder());
     } catch (const std::exception& error) {
-        RestoreAndFail(TApplication::ExceptionMessage(error),
-                       L"リリースにほかのファイルがあれば、解凍を終えたものは新しい版に置き換わっています", BackupArchive,
-                       target);
+        RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, BackupArchive, target);
     }
     if (FileExists(Archive)) DeleteFileW(Archive.c_str());
-
-    // A release without the executable would leave the target without one.
-    if (!FileExists(target)) RestoreAndFail(L"起動できませんでした", L"", BackupArchive, target);
 
     try {
         LaunchApplication(target, L"", UpdatedApplicationTitle);
     } catch (const std::exception& error) {
         RestoreAndFail(TApplication::ExceptionMessage(error) + L"\n" +
                            FormatText(L"リリースの新しい %s は起動できません", {target}),
-                       L"リリースにほかのファイルがあれば、それらは新しい版のままです", BackupArchive, target);
+                       areNew, BackupArchive, target);
     }
 }

@@ -26,6 +26,7 @@ const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動し�
 const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
 const std::wstring kWaitStatus = L"アプリの終了を待っています...";
 const std::wstring kBackupStatus = L"現バージョンのバックアップを作成しています...";
+const std::wstring kCheckStatus = L"ダウンロードしたリリースを確認しています...";
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
 
@@ -289,20 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ early ends
 
-TEST_F(UpdateRun, ReleaseWithoutTheExecutableRestoresTheOldTarget) {
-    Publish({{L"readme.txt", fixture_exe::no_version}});
-    TTool tool(Tool, Target);
-    tool.Start();
-    std::wstring text = tool.ErrorBox();
-    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n元のモジュールをバックアップ")) << Utf8(text);
-    EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release));
-    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
-        << "the restored target is not running";
-    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
-    EXPECT_EQ(tool.Close(), 0u);
-}
-
 // A release whose executable unpacks but cannot start: the old one is
 // written back from the backup and runs again, as before the run.
 TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
@@ -360,19 +347,90 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
-TEST_F(UpdateRun, CorruptReleaseRestoresTheOldTargetAndKeepsTheDownload) {
-    WriteBytes(Published(), std::string(5000, 'x'));
+// Releases that only reading them whole shows to be wrong: the run ends
+// before the message window, with the target still running and untouched,
+// this run's backup and the downloaded archive kept.
+struct BadReleaseCase {
+    const char* Name;
+    const wchar_t* Release;               // made by make_releases.py
+    std::vector<std::wstring> Named;      // what the error must name
+};
+
+class BadRelease : public UpdateRun, public testing::WithParamInterface<BadReleaseCase> {};
+
+TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
+    ASSERT_TRUE(CopyFileW((std::wstring(TERVAST_RELEASES_DIR) + L"\\" + GetParam().Release).c_str(),
+                          Published().c_str(), FALSE));
     auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    MessageLines(tool);
-    PostClose(FindTopWindow(target->Id(), kOldTitle));
+
     std::wstring text = tool.ErrorBox();
-    EXPECT_NE(text.find(L"元のモジュールをバックアップ"), std::wstring::npos) << Utf8(text);
-    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    const std::wstring downloaded = AppDir + L"\\" + Release;
+    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded)) << Utf8(text);
+    for (const std::wstring& name : GetParam().Named)
+        EXPECT_NE(text.find(name), std::wstring::npos) << Utf8(name) << " not in: " << Utf8(text);
+    EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(tool.Status(), kCheckStatus);
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_TRUE(FileExistsW(AppDir + L"\\" + Release));
+    EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
+    EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
+    EXPECT_FALSE(FileExistsW(Root / L"outside.txt"));
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(tool.Close(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, BadRelease,
+    testing::Values(BadReleaseCase{"CrcMismatch", L"crc_mismatch.zip", {L"target.exe"}},
+                    BadReleaseCase{"BrokenDeflateData", L"broken_deflate.zip", {L"data.bin"}},
+                    BadReleaseCase{"NameOutsideTheFolder", L"outside_name.zip", {L"../outside.txt"}},
+                    BadReleaseCase{"DuplicateNames", L"duplicate_names.zip", {L"target.exe", L"TARGET.EXE"}},
+                    BadReleaseCase{"OverlappingEntries", L"overlapping_entries.zip", {L"payload.bin", L"target.exe"}},
+                    BadReleaseCase{"WithoutTheExecutable", L"no_executable.zip", {L"target.exe が含まれていません"}},
+                    BadReleaseCase{"NotAnArchive", L"not_an_archive.zip", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Unpacking into the tool's folder can never replace a target elsewhere:
+// refused before the backup and the download.
+TEST_F(UpdateRun, TargetOutsideTheToolsFolderIsRefusedBeforeAnythingIsTouched) {
+    const std::wstring toolFolder = AppDir;
+    Install(L"elsewhere", L"target.exe", fixture_exe::japanese);
+    Tool = toolFolder + L"\\_Tervast64.exe";
+    PublishNewTarget();
+    auto target = StartTarget();
+    TTool tool(Tool, Target);
+    tool.Start();
+
+    std::wstring text = tool.ErrorBox();
+    EXPECT_NE(text.find(Target + L" はこのツールのフォルダ "), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"の外にあるため更新できません"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(tool.Status(), L"");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(GetFileAttributesW(BackupFolder().c_str()), INVALID_FILE_ATTRIBUTES) << "a backup was made";
+    EXPECT_EQ(GetFileAttributesW((AppDir + L"\\$$$_process_bkup_").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExistsW(toolFolder + L"\\" + Release)) << "the release was downloaded";
+    for (const auto& line : ServerLog(Utf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
+    EXPECT_EQ(tool.Close(), 0u);
+}
+
+// A target below the tool's folder is found in the release under its path
+// relative to that folder, compared as Windows compares file names.
+TEST_F(UpdateRun, TargetInASubfolderIsReplacedUnderItsRelativePath) {
+    const std::wstring toolFolder = AppDir;
+    Install(L"app\\bin", L"target.exe", fixture_exe::japanese);
+    Tool = toolFolder + L"\\_Tervast64.exe";
+    Publish({{L"Bin/TARGET.exe", fixture_exe::new_target}});
+    TTool tool(Tool, Target);
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
 }
 
 TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {

@@ -167,6 +167,28 @@ protected:
                 WindowText(Control(message, L"lblMessage3"))};
     }
 
+    // A run that completes: the final status, the tool's own end, the new
+    // target in place and started.
+    void ExpectCompleted(TTool& tool) const {
+        ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+        EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+        EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+        EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
+            << "the new target was not started";
+    }
+
+    // The tool started on the running target, its run waiting in the
+    // message window for the target to close.
+    struct TWaitingRun {
+        explicit TWaitingRun(UpdateRun& test) : Target(test.StartTarget()), Tool(test.Tool, test.Target) {
+            Tool.Start();
+            test.MessageLines(Tool);
+        }
+        void CloseTarget() const { PostClose(FindTopWindow(Target->Id(), kOldTitle)); }
+        std::unique_ptr<TProcess> Target;
+        TTool Tool;
+    };
+
     std::wstring BackupFolder() const { return AppDir + L"\\korvane_bkup"; }
     std::wstring TodaysBackup() const { return BackupFolder() + L"\\" + Today() + L"_01.zip"; }
 
@@ -215,10 +237,7 @@ TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
     PublishNewTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
-    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
-    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
-    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
+    ExpectCompleted(tool);
 }
 
 // Started by a command line that Windows could read as "...\Program.exe" if
@@ -296,14 +315,11 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     const std::wstring notAProgram = Root / L"not_a_program.exe";
     WriteBytes(notAProgram, std::string(4096, 'x'));
     Publish({{L"target.exe", notAProgram}});
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    MessageLines(tool);
-    PostClose(FindTopWindow(target->Id(), kOldTitle));
-    ASSERT_EQ(target->WaitExit(), 0u);
+    TWaitingRun run(*this);
+    run.CloseTarget();
+    ASSERT_EQ(run.Target->WaitExit(), 0u);
 
-    std::wstring text = tool.ErrorBox();
+    std::wstring text = run.Tool.ErrorBox();
     EXPECT_TRUE(text.starts_with(L"起動できませんでした\n")) << Utf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << Utf8(text);
@@ -311,9 +327,9 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
-    EXPECT_EQ(tool.Status(), kUnzipStatus);
-    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
-    EXPECT_EQ(tool.Close(), 0u);
+    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart"))) << "the tool must be idle again";
+    EXPECT_EQ(run.Tool.Close(), 0u);
 }
 
 // A file of the release that cannot be written (here held open by another
@@ -327,24 +343,21 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     WriteBytes(installed, "old data");
     HANDLE lock = CreateFileW(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    MessageLines(tool);
-    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    TWaitingRun run(*this);
+    run.CloseTarget();
 
-    std::wstring text = tool.ErrorBox();
+    std::wstring text = run.Tool.ErrorBox();
     CloseHandle(lock);
     EXPECT_NE(text.find(installed), std::wstring::npos) << Utf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << Utf8(text);
-    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
     EXPECT_EQ(ReadBytes(AppDir + L"\\" + Release), ReadBytes(Published()));
-    EXPECT_EQ(tool.Close(), 0u);
+    EXPECT_EQ(run.Tool.Close(), 0u);
 }
 
 // Releases that only reading them whole shows to be wrong: the run ends
@@ -427,10 +440,7 @@ TEST_F(UpdateRun, TargetInASubfolderIsReplacedUnderItsRelativePath) {
     Publish({{L"Bin/TARGET.exe", fixture_exe::new_target}});
     TTool tool(Tool, Target);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
-    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
-    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
-    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
+    ExpectCompleted(tool);
 }
 
 TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
@@ -459,20 +469,17 @@ class GivingUp : public UpdateRun, public testing::WithParamInterface<GiveUpCase
 
 TEST_P(GivingUp, LeavesTheTargetRunning) {
     PublishNewTarget();
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    MessageLines(tool);
-    tool.Start();  // queued during the run: must not start a second one
-    PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
+    TWaitingRun run(*this);
+    run.Tool.Start();  // queued during the run: must not start a second one
+    PostMessageW(FindTopWindow(run.Tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
                  GetParam().Flags);
-    EXPECT_EQ(tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
-    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(run.Tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
+    EXPECT_TRUE(run.Target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     Sleep(500);
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"})) << "a second run started";
-    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
-    EXPECT_EQ(tool.Close(), 0u);
+    EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart")));
+    EXPECT_EQ(run.Tool.Close(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, GivingUp,
@@ -494,32 +501,27 @@ class HiddenMessage : public UpdateRun, public testing::WithParamInterface<Hidde
 
 TEST_P(HiddenMessage, TheWaitGoesOn) {
     PublishNewTarget();
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    MessageLines(tool);
-    HWND message = FindTopWindow(tool.Process.Id(), kMessageTitle);
+    TWaitingRun run(*this);
+    HWND message = FindTopWindow(run.Tool.Process.Id(), kMessageTitle);
     ASSERT_NE(message, nullptr);
 
     if (GetParam().MinimiseOwner) {
-        ShowWindow(tool.Main, SW_MINIMIZE);
-        ASSERT_TRUE(WaitUntil([&] { return IsIconic(tool.Main) != FALSE; }));
+        ShowWindow(run.Tool.Main, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return IsIconic(run.Tool.Main) != FALSE; }));
     }
     ShowWindow(message, SW_HIDE);
     if (GetParam().MinimiseOwner) {
         Sleep(1000);
         EXPECT_FALSE(IsWindowVisible(message)) << "shown over a minimised owner";
-        ShowWindow(tool.Main, SW_RESTORE);
+        ShowWindow(run.Tool.Main, SW_RESTORE);
     }
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s)) << "the message window stays hidden";
-    EXPECT_EQ(FindAnyMessageBox(tool.Process.Id()), nullptr) << Utf8(MessageBoxText(FindAnyMessageBox(tool.Process.Id())));
-    EXPECT_EQ(tool.Status(), kWaitStatus);
-    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(FindAnyMessageBox(run.Tool.Process.Id()), nullptr) << "a box ended the wait";
+    EXPECT_EQ(run.Tool.Status(), kWaitStatus);
+    EXPECT_TRUE(run.Target->Running());
 
-    PostClose(FindTopWindow(target->Id(), kOldTitle));
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
-    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
-    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    run.CloseTarget();
+    ExpectCompleted(run.Tool);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,

@@ -62,7 +62,7 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     const int64_t dataStart = s.Position();
     L.UncompressedSize = static_cast<uint32_t>(size);
     {
-        std::unique_ptr<TStream> compressor = handler.first(s, *this, L);
+        std::unique_ptr<TStream> compressor = (*handler.first)(s, *this, L);
         if (size > 0) compressor->CopyFrom(Data, size);
         compressor->Finish();
     }
@@ -85,6 +85,8 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     C.UncompressedSize = L.UncompressedSize;
     C.CompressedSize = L.CompressedSize;
     C.CRC32 = L.CRC32;
+    // The directory must point at the local header that was written.
+    C.LocalHeaderOffset = L.LocalHeaderOffset;
 
     s.SetPosition(static_cast<int64_t>(L.LocalHeaderOffset) + 4);
     PackLocal(L, fixed);

@@ -171,12 +171,19 @@ void TZipFile::ReadCentralDirectory() {
     TZipEndRecord end;
     int64_t endPos = 0;
     if (!FindEndOfCentralDirectory(end, endPos)) throw EZipException(zip_msg::ReadError);
+    // A ZIP64 locator alone does not make the archive need ZIP64 (Info-ZIP
+    // writes one whenever its input is a pipe); only classic fields that
+    // hold the markers for values kept in ZIP64 records do. A count of
+    // 0xFFFF is a true count unless a locator says otherwise.
+    bool zip64Locator = false;
     if (endPos >= 20) {
         uint8_t locator[4];
         s.SetPosition(endPos - 20);
-        if (s.Read(locator, 4) == 4 && GetLE32(locator) == kZip64LocatorSignature)
-            throw EZipException(zip_msg::Zip64Archive);
+        zip64Locator = s.Read(locator, 4) == 4 && GetLE32(locator) == kZip64LocatorSignature;
     }
+    if (end.DirectorySize == kMax32 || end.DirectoryOffset == kMax32 ||
+        (zip64Locator && (end.EntryCount == 0xFFFF || end.DiskEntryCount == 0xFFFF)))
+        throw EZipException(zip_msg::Zip64Archive);
     // The directory lies before its end record; an offset past it would make
     // zmReadWrite write the new directory far beyond the end of the stream.
     if (end.DirectoryOffset > endPos) throw EZipException(zip_msg::ReadError);

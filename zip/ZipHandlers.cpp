@@ -24,20 +24,25 @@ std::unique_ptr<TStream> DeflateDecompressor(TStream& stream, TZipFile&, TZipHea
     return std::make_unique<TZDecompressionStream>(stream, -15);
 }
 
+TCompressionHandler MakePair(TStreamConstructor compressor, TStreamConstructor decompressor) {
+    return {std::make_shared<TStreamConstructor>(std::move(compressor)),
+            std::make_shared<TStreamConstructor>(std::move(decompressor))};
+}
+
 }  // namespace
 
 std::map<TZipCompression, TCompressionHandler>& CompressionHandlers::Map() {
     // The one piece of program-wide state; filled with the built-in pairs on first use.
     static std::map<TZipCompression, TCompressionHandler> handlers{
-        {zcStored, {StoredCompressor, StoredDecompressor}},
-        {zcDeflated, {DeflateCompressor, DeflateDecompressor}},
+        {zcStored, MakePair(StoredCompressor, StoredDecompressor)},
+        {zcDeflated, MakePair(DeflateCompressor, DeflateDecompressor)},
     };
     return handlers;
 }
 
 void CompressionHandlers::Register(TZipCompression method, TStreamConstructor compressor,
                                    TStreamConstructor decompressor) {
-    Map()[method] = {std::move(compressor), std::move(decompressor)};
+    Map()[method] = MakePair(std::move(compressor), std::move(decompressor));
 }
 
 bool CompressionHandlers::Contains(TZipCompression method) { return Map().count(method) != 0; }

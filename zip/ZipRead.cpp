@@ -77,7 +77,7 @@ std::unique_ptr<TEntryStream> TZipFile::OpenEntry(int32_t Index, TZipHeader& Loc
     auto handler = CompressionHandlers::Get(static_cast<TZipCompression>(central.CompressionMethod & 0xFF));
     // The central sizes are the true ones, also when bit 3 left the local ones empty.
     auto data = std::make_unique<TEntryDataStream>(s, dataStart, central.CompressedSize);
-    auto codec = handler.second(*data, *this, local);
+    auto codec = (*handler.second)(*data, *this, local);
     auto stream = std::make_unique<TEntryStream>(std::move(data), std::move(codec), central.CRC32,
                                                  central.UncompressedSize, FileName(Index));
     LocalHeader = std::move(local);
@@ -153,13 +153,11 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
 
     const std::wstring out = EntryOutputPath(Path, FileName(Index), CreateSubdirs);
     if (CreateSubdirs) {
-        std::wstring dir = ExtractFileDir(out);
-        if (!dir.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(ToFsPath(dir), ec);
-            if (!std::filesystem::is_directory(ToFsPath(dir)))
-                throw EFCreateError(FormatText(L"ファイル \"%s\" を作成できません。%s",
-                                               {ExpandFileName(dir), FromUtf8(ec.message())}));
+        const std::wstring dir = ExtractFileDir(out);
+        int error = 0;
+        if (!dir.empty() && !ForceDirectories(dir, error)) {
+            if (DriveMissing(dir)) throw EDirectoryNotFoundException(rtl_msg::DriveNotFound);
+            throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
         }
     }
     if (out.empty() || IsPathDelim(out.back())) return;  // a folder entry
@@ -172,11 +170,9 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
             TFileStream file(temp, TFileMode::fmCreate, &out);
             CopyEntryData(*data, central, local, &file);
         }
-        std::error_code ec;
-        std::filesystem::rename(ToFsPath(temp), ToFsPath(out), ec);
-        if (ec)
-            throw EFCreateError(FormatText(L"ファイル \"%s\" を作成できません。%s",
-                                           {ExpandFileName(out), FromUtf8(ec.message())}));
+        int error = 0;
+        if (!MoveFileReplacing(temp, out, error))
+            throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
     } catch (...) {
         RemoveQuietly(temp);
         throw;

@@ -50,6 +50,8 @@ inline constexpr const wchar_t* ListItemNotFound = L"項目が見つかりませ
 inline constexpr const wchar_t* ArgumentOutOfRange = L"引数が範囲外です";
 inline constexpr const wchar_t* InvalidPathChars = L"パスに無効な文字が含まれています";
 inline constexpr const wchar_t* PathNotFound = L"指定されたパスが見つかりません";
+inline constexpr const wchar_t* DriveNotFound = L"ドライブが見つかりません";
+inline constexpr const wchar_t* CreateError = L"ファイル \"%s\" を作成できません。%s";
 }  // namespace rtl_msg
 
 // Replaces each "%s" of the pattern, in order, by the arguments.

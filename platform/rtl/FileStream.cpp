@@ -16,7 +16,7 @@
 namespace {
 [[noreturn]] void RaiseOpenError(const std::wstring& fileName, TFileMode mode, int code) {
     if (mode == TFileMode::fmCreate)
-        throw EFCreateError(FormatText(L"ファイル \"%s\" を作成できません。%s", {ExpandFileName(fileName), SysErrorMessage(code)}));
+        throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(fileName), SysErrorMessage(code)}));
     throw EFOpenError(FormatText(L"ファイル %s は開けません。 %s ", {ExpandFileName(fileName), SysErrorMessage(code)}));
 }
 }  // namespace

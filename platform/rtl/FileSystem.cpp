@@ -1,7 +1,10 @@
 #include "FileSystem.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cwctype>
 
 #include "CodePage.h"
 
@@ -10,6 +13,31 @@
 #else
 #include <sys/stat.h>
 #endif
+
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat st {};
+    return stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+bool MakeFolder(const std::wstring& path, int& error) {
+#ifdef _WIN32
+    if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+    error = static_cast<int>(GetLastError());
+#else
+    if (mkdir(ToUtf8(path).c_str(), 0777) == 0) return true;
+    error = errno;
+#endif
+    return false;
+}
+
+}  // namespace
 
 std::filesystem::path ToFsPath(const std::wstring& path) {
 #ifdef _WIN32
@@ -47,6 +75,46 @@ std::wstring SysErrorMessage(int code) {
     const char* s = strerror_r(code, buf, sizeof buf);
     return FromUtf8(s);
 #endif
+}
+
+bool ForceDirectories(const std::wstring& folder, int& error) {
+    std::wstring path = folder;
+    while (path.size() > 1 && IsPathDelim(path.back()) && path[path.size() - 2] != L':') path.pop_back();
+    if (path.empty() || IsFolder(path)) return true;
+    size_t cut = path.size();
+    while (cut > 0 && !IsPathDelim(path[cut - 1])) --cut;
+    if (cut > 1) {
+        // The parent keeps its delimiter only where it is a root ("C:\").
+        std::wstring parent = path.substr(0, cut - 1);
+        if (parent.back() == L':') parent += kPathDelim;
+        // A root that does not exist ("Q:\") has no parent to make.
+        if (parent.size() < path.size() && !ForceDirectories(parent, error)) return false;
+    }
+    if (MakeFolder(path, error)) return true;
+    return IsFolder(path);  // made by someone else meanwhile
+}
+
+bool DriveMissing(const std::wstring& path) {
+#ifdef _WIN32
+    const std::wstring p = path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+    if (p.size() < 2 || p[1] != L':' || !iswalpha(p[0])) return false;
+    const wchar_t root[] = {p[0], L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+bool MoveFileReplacing(const std::wstring& from, const std::wstring& to, int& error) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = static_cast<int>(GetLastError());
+#else
+    if (std::rename(ToUtf8(from).c_str(), ToUtf8(to).c_str()) == 0) return true;
+    error = errno;
+#endif
+    return false;
 }
 
 namespace {

@@ -25,6 +25,17 @@ std::wstring ExpandFileName(const std::wstring& fileName);
 // The OS's text for an error code (GetLastError on Windows, errno natively).
 std::wstring SysErrorMessage(int code);
 
+// Creates a folder with every missing folder above it. False, with the
+// OS's error code (GetLastError on Windows, errno natively), when one
+// cannot be created.
+bool ForceDirectories(const std::wstring& folder, int& error);
+// True when the path starts with the letter of a drive that does not exist
+// (never natively).
+bool DriveMissing(const std::wstring& path);
+// Moves a file to a name, replacing a file of that name. False, with the
+// OS's error code, when it cannot.
+bool MoveFileReplacing(const std::wstring& from, const std::wstring& to, int& error);
+
 struct TDateTimeParts {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };

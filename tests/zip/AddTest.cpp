@@ -2,9 +2,11 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "TestSupport.h"
+#include "ZipFiles.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 
@@ -62,6 +64,42 @@ TEST(AddTest, EntriesFollowEachOtherAndTheDirectoryFollowsThem) {
     EXPECT_EQ(local.CRC32, one.CRC32);
     EXPECT_EQ(local.CompressedSize, one.CompressedSize);
     EXPECT_EQ(local.UncompressedSize, 11u);
+}
+
+// Entries added with central headers of the caller's: the directory points
+// at the local headers that were written, and the archive checks whole.
+TEST(AddTest, SeparateCentralHeadersPointAtTheirLocalHeaders) {
+    TempDir dir;
+    const std::wstring archive = dir / "central.zip";
+    const std::map<std::string, std::string> contents = {{"one.txt", "first entry\n"}, {"two.txt", "second\n"}};
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        for (const auto& [name, content] : contents) {
+            TZipHeader local, central;
+            local.CompressionMethod = central.CompressionMethod = zcDeflated;
+            local.FileName = central.FileName = {name, 65001};
+            local.Flag = central.Flag = 0x0800;
+            central.ExternalAttributes = 0x20;
+            TBytesStream data(ToBytes(content));
+            zip.Add(data, local, &central);
+        }
+        EXPECT_EQ(zip.FileInfo(0).LocalHeaderOffset, 0u);
+        EXPECT_EQ(zip.FileInfo(1).LocalHeaderOffset, 30u + 7u + zip.FileInfo(0).CompressedSize);
+        EXPECT_EQ(zip.FileInfo(1).ExternalAttributes, 0x20u);
+        zip.Close();
+    }
+    EXPECT_EQ(U(VerifyZipFile(archive)), (std::vector<std::string>{"one.txt", "two.txt"}));
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    for (const auto& [name, content] : contents) {
+        TBytes data;
+        zip.Read(W(name), data);
+        EXPECT_EQ(Bytes(data), content);
+    }
+#ifndef _WIN32
+    EXPECT_EQ(std::system(("unzip -tqq '" + U(archive) + "'").c_str()), 0);
+#endif
 }
 
 TEST(AddTest, StreamIsTakenFromItsPositionToItsEnd) {

@@ -164,6 +164,50 @@ TEST(FormatTest, Zip64ArchiveIsRefused) {
     EXPECT_EQ(zip.Mode(), zmClosed);
 }
 
+// A ZIP64 locator before the end record: read when the classic fields hold
+// true values, refused when one holds the marker of a value kept in ZIP64.
+struct LocatorCase {
+    const char* label;
+    size_t fieldOffset;  // in the end record; 0: left as written
+    std::string marker;
+    bool refused;
+};
+
+class Zip64LocatorTest : public ::testing::TestWithParam<LocatorCase> {};
+
+TEST_P(Zip64LocatorTest, OnlyMarkersInClassicFieldsAreRefused) {
+    const auto& c = GetParam();
+    TBytesStream written;
+    {
+        TZipFile zip;
+        zip.Open(written, zmWrite);
+        zip.Add(ToBytes("data"), L"x.txt", zcDeflated);
+        zip.Close();
+    }
+    std::string bytes = Bytes(written);
+    const size_t endPos = bytes.size() - 22;
+    const std::string locator = "PK\x06\x07" + Le32(0) + Le32(uint32_t(endPos)) + Le32(0) + Le32(1);
+    bytes.insert(endPos, locator);
+    if (c.fieldOffset) bytes.replace(endPos + locator.size() + c.fieldOffset, c.marker.size(), c.marker);
+    TBytesStream s(ToBytes(bytes));
+    TZipFile zip;
+    if (c.refused) {
+        ExpectRaises<EZipException>([&] { zip.Open(s, zmRead); }, zip_msg::Zip64Archive);
+        return;
+    }
+    zip.Open(s, zmRead);
+    TBytes data;
+    zip.Read(0, data);
+    EXPECT_EQ(Bytes(data), "data");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Zip64LocatorTest,
+                         ::testing::Values(LocatorCase{"TrueValues", 0, "", false},
+                                           LocatorCase{"EntryCount", 8, "\xFF\xFF\xFF\xFF", true},
+                                           LocatorCase{"DirectorySize", 12, "\xFF\xFF\xFF\xFF", true},
+                                           LocatorCase{"DirectoryOffset", 16, "\xFF\xFF\xFF\xFF", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(FormatTest, ReadWriteOnAnEmptyStreamWritesTheEndRecord) {
     TBytesStream s;
     TZipFile zip;

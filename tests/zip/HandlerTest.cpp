@@ -68,6 +68,38 @@ TEST(HandlerTest, RegisteredMethodIsUsedForAddingAndReading) {
     EXPECT_EQ(made, 2);
 }
 
+// Everyone who holds a registered maker holds the same one, its captured
+// state included, and it outlives its replacement in the registry.
+TEST(HandlerTest, RegisteredMakerIsSharedByItsHolders) {
+    std::vector<int> calls;
+    auto counting = [&calls, count = 0](TStream& s, TZipFile&, TZipHeader&) mutable -> std::unique_ptr<TStream> {
+        calls.push_back(++count);
+        return std::make_unique<TStoredStream>(s);
+    };
+    TZipFile::RegisterCompressionHandler(zcPpmd, counting, counting);
+    const TCompressionHandler held = CompressionHandlers::Get(zcPpmd);
+    EXPECT_EQ(held.first.get(), CompressionHandlers::Get(zcPpmd).first.get());
+
+    TBytesStream s;
+    TZipFile zip;
+    zip.Open(s, zmWrite);
+    zip.Add(ToBytes("a"), L"a.txt", zcPpmd);
+    zip.Add(ToBytes("b"), L"b.txt", zcPpmd);
+    TZipHeader header;
+    TBytesStream other;
+    (*held.first)(other, zip, header);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+
+    auto stored = [](TStream& st, TZipFile&, TZipHeader&) -> std::unique_ptr<TStream> {
+        return std::make_unique<TStoredStream>(st);
+    };
+    TZipFile::RegisterCompressionHandler(zcPpmd, stored, stored);
+    (*held.first)(other, zip, header);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4}));
+    zip.Add(ToBytes("c"), L"c.txt", zcPpmd);
+    EXPECT_EQ(calls.size(), 4u);
+}
+
 TEST(HandlerTest, EmptyEntrySizesByMethod) {
     TBytesStream s;
     TZipFile zip;

@@ -1,4 +1,10 @@
 // Reading and extracting: archives of other tools, and hostile ones.
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "TestSupport.h"
 #include "ZipDeflate.h"
 #include "ZipFiles.h"
@@ -18,8 +24,8 @@ TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
-                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
-                                           "python_comments", "stored_descriptor", "method_high_byte",
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
+                                           "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
                                            "empty_deflate"));
 
 TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {
@@ -172,3 +178,63 @@ TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
     ExpectRaises<EZipException>([&] { UnZip(Peer("infozip_stored.zip"), L""); }, zip_msg::EmptyFolder);
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
 }
+
+// An output that cannot be created names the file, and the reason is the
+// system's own text for its error, also when the final rename fails.
+struct BlockedCase {
+    const char* label;
+    const char* entry;    // the entry the archive holds
+    const char* blocker;  // what stands in the way: a file, or a folder when it ends with '/'
+    int error;            // the system's error code
+};
+
+class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::wstring archive = dir / "a.zip";
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        zip.Add(ToBytes("data"), W(c.entry), zcDeflated);
+        zip.Close();
+    }
+    const std::string blocker = c.blocker;
+    if (blocker.back() == '/') {
+        fs::create_directories(ToFsPath(dir / ("out/" + blocker)));
+    } else {
+        fs::create_directories(ToFsPath(dir / "out"));
+        WriteFileBytes(dir / ("out/" + blocker), "in the way");
+    }
+    ExpectRaises<EFCreateError>([&] { UnZip(archive, dir / "out"); },
+                                FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                           {dir / ("out/" + std::string(c.entry)), SysErrorMessage(c.error)}));
+    EXPECT_FALSE(FileExists(dir / ("out/" + std::string(c.entry) + ".~unzip")));
+}
+
+#ifdef _WIN32
+constexpr int kFolderOverFile = ERROR_ALREADY_EXISTS;
+constexpr int kFileOverFolder = ERROR_ACCESS_DENIED;
+#else
+constexpr int kFolderOverFile = EEXIST;
+constexpr int kFileOverFolder = EISDIR;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Blockers, BlockedOutputTest,
+                         ::testing::Values(BlockedCase{"FileWhereAFolderGoes", "sub/x.txt", "sub", kFolderOverFile},
+                                           BlockedCase{"FolderWhereTheFileGoes", "x.txt", "x.txt/", kFileOverFolder}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+#ifdef _WIN32
+TEST(ReadTest, FolderOnAMissingDriveIsADriveNotFound) {
+    std::wstring root;
+    for (wchar_t letter = L'Z'; letter >= L'D' && root.empty(); --letter) {
+        const wchar_t candidate[] = {letter, L':', L'\\', L'\0'};
+        if (GetDriveTypeW(candidate) == DRIVE_NO_ROOT_DIR) root = candidate;
+    }
+    ASSERT_FALSE(root.empty()) << "every drive letter is in use";
+    ExpectRaises<EDirectoryNotFoundException>([&] { UnZip(Peer("infozip_stored.zip"), root + L"out"); },
+                                              L"ドライブが見つかりません");
+}
+#endif

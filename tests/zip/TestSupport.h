@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CodePage.h"
 #include "FileSystem.h"
@@ -28,6 +29,11 @@ private:
 
 inline std::wstring W(const std::string& utf8) { return FromUtf8(utf8); }
 inline std::string U(const std::wstring& text) { return ToUtf8(text); }
+inline std::vector<std::string> U(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> out;
+    for (const auto& t : texts) out.push_back(U(t));
+    return out;
+}
 
 // A file made by make_fixtures.py at build time.
 std::wstring Peer(const std::string& name);

@@ -7,23 +7,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> Utf8(const std::vector<std::wstring>& texts) {
-    std::vector<std::string> out;
-    for (const auto& t : texts) out.push_back(U(t));
-    return out;
-}
-
-}  // namespace
-
 class VerifyPeerTest : public ::testing::TestWithParam<const char*> {};
 
 // The list names exactly the files that UnZip writes.
 TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
     TempDir dir;
     const std::string name = GetParam();
-    std::vector<std::string> listed = Utf8(VerifyZipFile(Peer(name + ".zip")));
+    std::vector<std::string> listed = U(VerifyZipFile(Peer(name + ".zip")));
     UnZip(Peer(name + ".zip"), dir.Path());
     std::vector<std::string> written;
     for (const auto& [path, content] : ReadTree(dir.Path())) {
@@ -37,12 +27,12 @@ TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
-                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "python_sjis",
-                                           "python_comments", "stored_descriptor", "method_high_byte",
+                         ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
+                                           "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
                                            "empty_deflate"));
 
 TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
-    EXPECT_EQ(Utf8(VerifyZipFile(Peer("python_sjis.zip"))),
+    EXPECT_EQ(U(VerifyZipFile(Peer("python_sjis.zip"))),
               (std::vector<std::string>{"ソフト\\表.txt", "日本.txt", "ソフト\\予定表.csv"}));
 
     // Names are mapped as extraction maps them: each '/' or '\' one '\'.
@@ -55,7 +45,7 @@ TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
             zip.Add(ToBytes(name), W(name), zcDeflated);
         zip.Close();
     }
-    EXPECT_EQ(Utf8(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
+    EXPECT_EQ(U(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
 }
 
 struct ArchiveFault {

@@ -3,6 +3,7 @@
 
 #include "Backup.h"
 #include "Download.h"
+#include "ReleaseCheck.h"
 #include "SysUtilsWin.h"
 #include "TerminateUtil.h"
 #include "Unit1.h"
@@ -34,6 +35,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     bbtnStart->SetEnabled(false);
     try {
         const std::wstring target = TargetExecutable();
+        const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
 
         SetStatus(L"現バージョンのバックアップを作成しています...");
         const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
@@ -46,8 +48,13 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
             return;
         }
 
+        // The release is checked whole while the target still runs untouched.
+        SetStatus(L"ダウンロードしたリリースを確認しています...");
+        StatusBar1->Update();
+        const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
+
         SetStatus(L"アプリの終了を待っています...");
-        WaitForExitAndExtract(archive, backupArchive);
+        WaitForExitAndExtract(archive, backupArchive, otherFiles);
 
         if (ckSedaiFunction->Checked()) {
             SetStatus(L"世代管理をしています...");

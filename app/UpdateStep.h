@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr const wchar_t* UpdatedApplicationTitle = L"アップデートされたアプリ";
 
 // Archive: the downloaded release. BackupArchive: the backup made at the
 // start of this run, from which the target's executable is written again
-// when the release cannot be unpacked or holds no executable at the target's
-// path (empty: no way back).
-void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive);
+// and started when the release cannot be unpacked or its executable cannot
+// start (empty: no way back).
+// OtherFiles: what the release writes besides the executable, named in that
+// error as what may already be new.
+void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive,
+                           const std::vector<std::wstring>& OtherFiles);

@@ -3,6 +3,7 @@
 //       a runnable copy of the fixture with MB of mixed data appended
 //   deflate <file>      zlib raw deflate of the file (the backup's work), seconds
 //   inflate <zip>       zlib raw inflate of the archive's first entry (the unpacking's work), seconds
+//   verify <zip>        VerifyZipFile of the archive (the check before the wait), seconds
 //   run <tool.exe> <target.exe>
 //       starts the tool, presses its start button and prints the seconds
 //       until the final status shows
@@ -20,6 +21,7 @@
 
 #include "Driver.h"
 #include "VersionResource.h"
+#include "ZipFiles.h"
 #include "ZipSJIS.h"
 
 namespace {
@@ -108,6 +110,11 @@ double InflateFirstEntry(const std::wstring& archive) {
     return Seconds(start);
 }
 
+double VerifyArchive(const std::wstring& archive) {
+    auto start = Clock::now();
+    if (VerifyZipFile(archive).empty()) Fail("the archive holds no file");
+    return Seconds(start);
+}
 
 double TimeWholeRun(const std::wstring& tool, const std::wstring& target) {
     TProcess process(tool, L"\"" + target + L"\"");
@@ -138,6 +145,7 @@ int wmain(int argc, wchar_t** argv) {
         double seconds;
         if (mode == L"deflate" && argc == 3) seconds = DeflateFile(argv[2]);
         else if (mode == L"inflate" && argc == 3) seconds = InflateFirstEntry(argv[2]);
+        else if (mode == L"verify" && argc == 3) seconds = VerifyArchive(argv[2]);
         else if (mode == L"run" && argc == 4) seconds = TimeWholeRun(argv[2], argv[3]);
         else Fail("usage: see the comment at the top of UpdateRunBench.cpp");
         std::printf("%.3f\n", seconds);

@@ -424,6 +424,7 @@ LRESULT TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 if (Screen->ApplyCursor()) return TRUE;
                 break;
             case WM_CLOSE:
+                if (OnClose) OnClose(this);
                 Close();
                 return 0;
             case WM_DPICHANGED: {

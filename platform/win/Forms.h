@@ -52,6 +52,9 @@ public:
     void RegisterHandler(const std::wstring& name, TNotifyEvent handler);
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // A close request reached the window (WM_CLOSE: Alt+F4, its close button,
+    // another program); runs before the window is closed.
+    TNotifyEvent OnClose;
 
     // Called by the application object: the creation handler after the
     // constructor, the destruction handler before destruction. Exceptions

@@ -26,6 +26,7 @@ const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動し�
 const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
 const std::wstring kWaitStatus = L"アプリの終了を待っています...";
 const std::wstring kBackupStatus = L"現バージョンのバックアップを作成しています...";
+const std::wstring kCheckStatus = L"ダウンロードしたリリースを確認しています...";
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
 
@@ -166,6 +167,28 @@ protected:
                 WindowText(Control(message, L"lblMessage3"))};
     }
 
+    // A run that completes: the final status, the tool's own end, the new
+    // target in place and started.
+    void ExpectCompleted(TTool& tool) const {
+        ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+        EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+        EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+        EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
+            << "the new target was not started";
+    }
+
+    // The tool started on the running target, its run waiting in the
+    // message window for the target to close.
+    struct TWaitingRun {
+        explicit TWaitingRun(UpdateRun& test) : Target(test.StartTarget()), Tool(test.Tool, test.Target) {
+            Tool.Start();
+            test.MessageLines(Tool);
+        }
+        void CloseTarget() const { PostClose(FindTopWindow(Target->Id(), kOldTitle)); }
+        std::unique_ptr<TProcess> Target;
+        TTool Tool;
+    };
+
     std::wstring BackupFolder() const { return AppDir + L"\\korvane_bkup"; }
     std::wstring TodaysBackup() const { return BackupFolder() + L"\\" + Today() + L"_01.zip"; }
 
@@ -214,10 +237,7 @@ TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
     PublishNewTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
-    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
-    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
-    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
+    ExpectCompleted(tool);
 }
 
 // Started by a command line that Windows could read as "...\Program.exe" if
@@ -289,32 +309,138 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ early ends
 
-TEST_F(UpdateRun, ReleaseWithoutTheExecutableRestoresTheOldTarget) {
-    Publish({{L"readme.txt", fixture_exe::no_version}});
+// A release whose executable unpacks but cannot start: the old one is
+// written back from the backup and runs again, as before the run.
+TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
+    const std::wstring notAProgram = Root / L"not_a_program.exe";
+    WriteBytes(notAProgram, std::string(4096, 'x'));
+    Publish({{L"target.exe", notAProgram}});
+    TWaitingRun run(*this);
+    run.CloseTarget();
+    ASSERT_EQ(run.Target->WaitExit(), 0u);
+
+    std::wstring text = run.Tool.ErrorBox();
+    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n")) << Utf8(text);
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
+        << Utf8(text);
+    EXPECT_NE(text.find(L"復元した " + Target + L" を起動しました"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
+    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart"))) << "the tool must be idle again";
+    EXPECT_EQ(run.Tool.Close(), 0u);
+}
+
+// A file of the release that cannot be written (here held open by another
+// program) fails the unpacking after the executable was replaced: the old
+// executable comes back and runs, the download stays for another try.
+TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
+    const std::wstring data = Root / L"data.bin";
+    WriteBytes(data, "new data");
+    Publish({{L"target.exe", fixture_exe::new_target}, {L"data.bin", data}});
+    const std::wstring installed = AppDir + L"\\data.bin";
+    WriteBytes(installed, "old data");
+    HANDLE lock = CreateFileW(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    TWaitingRun run(*this);
+    run.CloseTarget();
+
+    std::wstring text = run.Tool.ErrorBox();
+    CloseHandle(lock);
+    EXPECT_NE(text.find(installed), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
+        << Utf8(text);
+    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(ReadBytes(installed), "old data");
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
+    EXPECT_EQ(ReadBytes(AppDir + L"\\" + Release), ReadBytes(Published()));
+    EXPECT_EQ(run.Tool.Close(), 0u);
+}
+
+// Releases that only reading them whole shows to be wrong: the run ends
+// before the message window, with the target still running and untouched,
+// this run's backup and the downloaded archive kept.
+struct BadReleaseCase {
+    const char* Name;
+    const wchar_t* Release;               // made by make_releases.py
+    std::vector<std::wstring> Named;      // what the error must name
+};
+
+class BadRelease : public UpdateRun, public testing::WithParamInterface<BadReleaseCase> {};
+
+TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
+    ASSERT_TRUE(CopyFileW((std::wstring(TERVAST_RELEASES_DIR) + L"\\" + GetParam().Release).c_str(),
+                          Published().c_str(), FALSE));
+    auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
+
     std::wstring text = tool.ErrorBox();
-    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n元のモジュールをバックアップ")) << Utf8(text);
+    const std::wstring downloaded = AppDir + L"\\" + Release;
+    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded)) << Utf8(text);
+    for (const std::wstring& name : GetParam().Named)
+        EXPECT_NE(text.find(name), std::wstring::npos) << Utf8(name) << " not in: " << Utf8(text);
+    EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(tool.Status(), kCheckStatus);
+    EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
+    EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release));
-    EXPECT_EQ(FindWindowW(nullptr, kOldTitle.c_str()), nullptr) << "nothing is started";
+    EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
+    EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
+    EXPECT_FALSE(FileExistsW(Root / L"outside.txt"));
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(tool.Close(), 0u);
 }
 
-TEST_F(UpdateRun, CorruptReleaseRestoresTheOldTargetAndKeepsTheDownload) {
-    WriteBytes(Published(), std::string(5000, 'x'));
+INSTANTIATE_TEST_SUITE_P(
+    Check, BadRelease,
+    testing::Values(BadReleaseCase{"CrcMismatch", L"crc_mismatch.zip", {L"target.exe"}},
+                    BadReleaseCase{"BrokenDeflateData", L"broken_deflate.zip", {L"data.bin"}},
+                    BadReleaseCase{"NameOutsideTheFolder", L"outside_name.zip", {L"../outside.txt"}},
+                    BadReleaseCase{"DuplicateNames", L"duplicate_names.zip", {L"target.exe", L"TARGET.EXE"}},
+                    BadReleaseCase{"OverlappingEntries", L"overlapping_entries.zip", {L"payload.bin", L"target.exe"}},
+                    BadReleaseCase{"WithoutTheExecutable", L"no_executable.zip", {L"target.exe が含まれていません"}},
+                    BadReleaseCase{"NotAnArchive", L"not_an_archive.zip", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Unpacking into the tool's folder can never replace a target elsewhere:
+// refused before the backup and the download.
+TEST_F(UpdateRun, TargetOutsideTheToolsFolderIsRefusedBeforeAnythingIsTouched) {
+    const std::wstring toolFolder = AppDir;
+    Install(L"elsewhere", L"target.exe", fixture_exe::japanese);
+    Tool = toolFolder + L"\\_Tervast64.exe";
+    PublishNewTarget();
     auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    MessageLines(tool);
-    PostClose(FindTopWindow(target->Id(), kOldTitle));
+
     std::wstring text = tool.ErrorBox();
-    EXPECT_NE(text.find(L"元のモジュールをバックアップ"), std::wstring::npos) << Utf8(text);
-    EXPECT_EQ(tool.Status(), kUnzipStatus);
+    EXPECT_NE(text.find(Target + L" はこのツールのフォルダ "), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"の外にあるため更新できません"), std::wstring::npos) << Utf8(text);
+    EXPECT_EQ(tool.Status(), L"");
+    EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_TRUE(FileExistsW(AppDir + L"\\" + Release));
+    EXPECT_EQ(GetFileAttributesW(BackupFolder().c_str()), INVALID_FILE_ATTRIBUTES) << "a backup was made";
+    EXPECT_EQ(GetFileAttributesW((AppDir + L"\\$$$_process_bkup_").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExistsW(toolFolder + L"\\" + Release)) << "the release was downloaded";
+    for (const auto& line : ServerLog(Utf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
     EXPECT_EQ(tool.Close(), 0u);
+}
+
+// A target below the tool's folder is found in the release under its path
+// relative to that folder, compared as Windows compares file names.
+TEST_F(UpdateRun, TargetInASubfolderIsReplacedUnderItsRelativePath) {
+    const std::wstring toolFolder = AppDir;
+    Install(L"app\\bin", L"target.exe", fixture_exe::japanese);
+    Tool = toolFolder + L"\\_Tervast64.exe";
+    Publish({{L"Bin/TARGET.exe", fixture_exe::new_target}});
+    TTool tool(Tool, Target);
+    tool.Start();
+    ExpectCompleted(tool);
 }
 
 TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
@@ -330,22 +456,77 @@ TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
     EXPECT_EQ(tool.Close(), 0u);
 }
 
-TEST_F(UpdateRun, GivingUpTheWaitLeavesTheTargetRunning) {
+// Only the user gives up the wait: Escape, Alt+F4 or a close request that
+// reaches the message window.
+struct GiveUpCase {
+    const char* Name;
+    UINT Message;
+    WPARAM Key;
+    LPARAM Flags;
+};
+
+class GivingUp : public UpdateRun, public testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(GivingUp, LeavesTheTargetRunning) {
     PublishNewTarget();
-    auto target = StartTarget();
-    TTool tool(Tool, Target);
-    tool.Start();
-    MessageLines(tool);
-    tool.Start();  // queued during the run: must not start a second one
-    PostMessageW(FindTopWindow(tool.Process.Id(), kMessageTitle), WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_EQ(tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
-    EXPECT_TRUE(target->Running());
+    TWaitingRun run(*this);
+    run.Tool.Start();  // queued during the run: must not start a second one
+    PostMessageW(FindTopWindow(run.Tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
+                 GetParam().Flags);
+    EXPECT_EQ(run.Tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
+    EXPECT_TRUE(run.Target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     Sleep(500);
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"})) << "a second run started";
-    EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
-    EXPECT_EQ(tool.Close(), 0u);
+    EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart")));
+    EXPECT_EQ(run.Tool.Close(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wait, GivingUp,
+                         testing::Values(GiveUpCase{"Escape", WM_KEYDOWN, VK_ESCAPE, 0},
+                                         GiveUpCase{"AltF4", WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29},
+                                         GiveUpCase{"CloseRequest", WM_CLOSE, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The message window goes out of sight without the user giving up: hidden
+// by another program, or with its owner minimised (Windows hides owned
+// windows then; Wine does not, so the test hides it as Windows would). The
+// wait goes on, the window comes back, and closing the target completes the run.
+struct HiddenCase {
+    const char* Name;
+    bool MinimiseOwner;
+};
+
+class HiddenMessage : public UpdateRun, public testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenMessage, TheWaitGoesOn) {
+    PublishNewTarget();
+    TWaitingRun run(*this);
+    HWND message = FindTopWindow(run.Tool.Process.Id(), kMessageTitle);
+    ASSERT_NE(message, nullptr);
+
+    if (GetParam().MinimiseOwner) {
+        ShowWindow(run.Tool.Main, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return IsIconic(run.Tool.Main) != FALSE; }));
+    }
+    ShowWindow(message, SW_HIDE);
+    if (GetParam().MinimiseOwner) {
+        Sleep(1000);
+        EXPECT_FALSE(IsWindowVisible(message)) << "shown over a minimised owner";
+        ShowWindow(run.Tool.Main, SW_RESTORE);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s)) << "the message window stays hidden";
+    EXPECT_EQ(FindAnyMessageBox(run.Tool.Process.Id()), nullptr) << "a box ended the wait";
+    EXPECT_EQ(run.Tool.Status(), kWaitStatus);
+    EXPECT_TRUE(run.Target->Running());
+
+    run.CloseTarget();
+    ExpectCompleted(run.Tool);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
+                         testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     PublishNewTarget();

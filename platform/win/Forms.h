@@ -27,6 +27,8 @@ public:
     void Close();
     void Hide();
     bool Visible() const;
+    // The window this one is owned by (the main window for every later form).
+    HWND Owner() const { return FOwnerWindow; }
     int Dpi() const override { return FDpi; }
     const TFontDef& DefaultFont() const override { return FDef.Font; }
     int NextControlId() override { return ++FLastId; }

@@ -70,7 +70,7 @@ TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
         std::string head = expected.substr(0, cut), tail = cut == std::string::npos ? "" : expected.substr(cut + 1);
         EXPECT_TRUE(text.starts_with(head) && text.ends_with(tail) && text.size() >= head.size() + tail.size())
             << text;
-        PressButton(box);
+        CloseBox(box);
     }
     HWND main = WaitForWindow(process, kMainTitle);
     EXPECT_EQ(Utf8(WindowText(Control(main, L"Memo1"))), Replace(Replace(c.Memo, "{base}", base), "{tag}", tag));
@@ -130,8 +130,12 @@ public:
               while (!FStop) {
                   if (HWND box = FindTopWindow(GetCurrentProcessId(), L"情報", kMessageBoxClass)) {
                       Texts.push_back(MessageBoxText(box));
-                      PressButton(box);
-                      WaitUntil([box] { return !IsWindow(box); });
+                      try {
+                          CloseBox(box);
+                      } catch (const TDriverError& error) {
+                          FUnclosed = error.what();
+                          return;
+                      }
                   }
                   Sleep(20);
               }
@@ -139,11 +143,13 @@ public:
     ~TBoxWatcher() {
         FStop = true;
         FThread.join();
+        if (!FUnclosed.empty()) ADD_FAILURE() << FUnclosed;
     }
     std::vector<std::wstring> Texts;
 
 private:
     std::atomic<bool> FStop{false};
+    std::string FUnclosed;
     std::thread FThread;
 };
 

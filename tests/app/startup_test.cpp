@@ -118,7 +118,7 @@ TEST_P(StartupExit, ShowsOneBoxAndEndsWithZeroWritingNothing) {
     EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(c.Text));
     // Only this box: neither window of the tool is shown.
     for (HWND window : TopWindows(process.Id())) EXPECT_EQ(window, box) << Utf8(WindowText(window));
-    PressButton(box);
+    CloseBox(box);
     EXPECT_EQ(process.WaitExit(), 0u);
     EXPECT_FALSE(FileExistsW(tool.Ini));
 }
@@ -139,7 +139,7 @@ TEST(Startup, NoAddressLeavesAnExistingSettingsFileUnchanged) {
     tool.WriteIni(L"[作業環境]\r\n世代管理機能を有効にする=0\r\nバックアップ先フォルダ名=x\r\n");
     std::string before = ReadBytes(tool.Ini);
     TProcess process(tool.Exe, Quoted(fixture_exe::no_version));
-    PressButton(WaitForMessageBox(process, L"エラー"));
+    CloseBox(WaitForMessageBox(process, L"エラー"));
     EXPECT_EQ(process.WaitExit(), 0u);
     EXPECT_EQ(ReadBytes(tool.Ini), before);
 }
@@ -150,7 +150,7 @@ TEST(Startup, NoTranslationTableShowsTheErrorThenOpensWithEmptyAddress) {
     HWND box = WaitForMessageBox(process, kAppTitle);
     EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"情報の取得に失敗しました."));
     EXPECT_FALSE(FindTopWindow(process.Id(), kMainTitle));
-    PressButton(box);
+    CloseBox(box);
     HWND main = OpenMainWindow(process);
     EXPECT_EQ(WindowText(Control(main, L"editAutoupdateFileURL")), L"");
     EXPECT_EQ(WindowText(Control(main, L"Memo1")), L"");
@@ -186,8 +186,14 @@ TEST(Startup, MainWindowHasItsCaptionPagesAndControls) {
     EXPECT_FALSE(IsWindowVisible(page2));
     SelectTab(Control(main, L"PageControl1"), 1);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(page2) && !IsWindowVisible(page1); }, 5s));
-    // The message window exists, hidden.
-    EXPECT_TRUE(TopWindows(process.Id(), false).size() >= 2);
+    // The message window exists, hidden (the process has other hidden windows
+    // of the system's: it is found by its title and name).
+    std::vector<HWND> messages;
+    for (HWND window : TopWindows(process.Id(), false))
+        if (WindowText(window) == L"メッセージ") messages.push_back(window);
+    ASSERT_EQ(messages.size(), 1u) << "no message window";
+    EXPECT_EQ(ComponentName(messages[0]), L"frmMessage");
+    EXPECT_FALSE(IsWindowVisible(messages[0]));
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
 
@@ -202,7 +208,7 @@ TEST(Startup, EnterPressesTheStartButton) {
     PostMessageW(pages, WM_KEYUP, VK_RETURN, 0);
     HWND box = WaitForMessageBox(process, L"情報");
     EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"指定したページまたはファイルが見つかりませんでした．"));
-    PressButton(box);
+    CloseBox(box);
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
 
@@ -217,8 +223,12 @@ TEST(Startup, EnterOnTheSettingsPageStartsNothing) {
     ASSERT_TRUE(WaitUntil([edit] { return IsWindowVisible(edit) != FALSE; }));
     PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(edit, WM_KEYUP, VK_RETURN, 0);
-    EXPECT_FALSE(WaitUntil([&] { return FindAnyMessageBox(process.Id()) != nullptr; }, 1500ms))
-        << "an update run was started";
+    // Handled, the keys would have started a run that disables the button,
+    // makes the backup and shows the box of the failed server query, all
+    // before the tool takes a message posted after them.
+    WaitForPostedMessages(edit);
+    EXPECT_EQ(FindAnyMessageBox(process.Id()), nullptr) << "an update run was started";
+    EXPECT_TRUE(IsWindowEnabled(Control(main, L"bbtnStart")));
     EXPECT_EQ(GetFileAttributesW((tool.Folder / L"korvane_bkup").c_str()), INVALID_FILE_ATTRIBUTES)
         << "a backup was made";
     EXPECT_EQ(CloseMain(process, main), 0u);
@@ -300,7 +310,7 @@ TEST(Settings, ReadOnlyFileGivesOneErrorBoxAndExitZero) {
     PostClose(main);
     HWND box = WaitForMessageBox(process, kAppTitle);
     EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(tool.Ini + L" に書き込めません."));
-    PressButton(box);
+    CloseBox(box);
     EXPECT_EQ(process.WaitExit(), 0u);
     EXPECT_EQ(ReadBytes(tool.Ini), before);
 }

@@ -11,6 +11,7 @@
 
 #include "Driver.h"
 #include "FixturePaths.h"
+#include "ShowWatch.h"
 #include "TempFolder.h"
 #include "VersionResource.h"
 #include "ZipSJIS.h"
@@ -96,14 +97,16 @@ public:
     bool WaitStatus(const std::wstring& text, std::chrono::milliseconds timeout = 30s) const {
         return WaitUntil([&] { return Status() == text; }, timeout);
     }
-    // The error box of a run that ended early: its text; OK pressed.
+    // The error box of a run that ended early: its text; OK pressed and the
+    // box gone.
     std::wstring ErrorBox() const {
         HWND box = WaitForMessageBox(Process, kErrorCaption, 30s);
         std::wstring text = MessageBoxText(box);
-        PressButton(box);
-        WaitUntil([box] { return !IsWindow(box); });
+        CloseBox(box);
         return text;
     }
+    // Returns once the tool has taken every input posted to it so far.
+    void WaitForPostedInput() const { WaitForPostedMessages(Named(L"editAutoupdateFileURL")); }
     // Closes the main window of an idle tool: exit code.
     DWORD Close() {
         PostClose(Main);
@@ -296,7 +299,9 @@ TEST_P(UpdatedWindow, ExistingWindowMeansNothingIsStarted) {
     tool.Start();
     ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
     EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
-    if (owner) EXPECT_TRUE(WaitUntil([owner] { return !IsIconic(owner); }, 5s)) << "the owner stays minimised";
+    if (owner) {
+        EXPECT_TRUE(WaitUntil([owner] { return !IsIconic(owner); }, 5s)) << "the owner stays minimised";
+    }
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
     EXPECT_EQ(FindWindowW(nullptr, kNewTitle.c_str()), nullptr) << "the target was started";
 }
@@ -476,7 +481,9 @@ TEST_P(GivingUp, LeavesTheTargetRunning) {
     EXPECT_EQ(run.Tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
     EXPECT_TRUE(run.Target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    Sleep(500);
+    // The click was posted before this: handled, it would have disabled the
+    // button and made a second backup before the tool took anything later.
+    run.Tool.WaitForPostedInput();
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"})) << "a second run started";
     EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart")));
     EXPECT_EQ(run.Tool.Close(), 0u);
@@ -491,36 +498,59 @@ INSTANTIATE_TEST_SUITE_P(Wait, GivingUp,
 // The message window goes out of sight without the user giving up: hidden
 // by another program, or with its owner minimised (Windows hides owned
 // windows then; Wine does not, so the test hides it as Windows would). The
-// wait goes on, the window comes back, and closing the target completes the run.
+// wait goes on, the window comes back (with its owner), and closing the
+// target completes the run.
 struct HiddenCase {
     const char* Name;
     bool MinimiseOwner;
+    friend void PrintTo(const HiddenCase& c, std::ostream* out) { *out << c.Name; }
 };
 
-class HiddenMessage : public UpdateRun, public testing::WithParamInterface<HiddenCase> {};
+class HiddenMessage : public UpdateRun, public testing::WithParamInterface<HiddenCase> {
+protected:
+    static void HideUnderMinimisedOwner(const TTool& tool, HWND message) {
+        ShowWindow(tool.Main, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return IsIconic(tool.Main) != FALSE; }));
+        ShowWindow(message, SW_HIDE);
+    }
+};
 
 TEST_P(HiddenMessage, TheWaitGoesOn) {
     PublishNewTarget();
     TWaitingRun run(*this);
     HWND message = FindTopWindow(run.Tool.Process.Id(), kMessageTitle);
     ASSERT_NE(message, nullptr);
+    const bool minimise = GetParam().MinimiseOwner;
 
-    if (GetParam().MinimiseOwner) {
-        ShowWindow(run.Tool.Main, SW_MINIMIZE);
-        ASSERT_TRUE(WaitUntil([&] { return IsIconic(run.Tool.Main) != FALSE; }));
-    }
-    ShowWindow(message, SW_HIDE);
-    if (GetParam().MinimiseOwner) {
-        Sleep(1000);
-        EXPECT_FALSE(IsWindowVisible(message)) << "shown over a minimised owner";
+    if (minimise) {
+        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message));
+        TShowWatch watch(message);
         ShowWindow(run.Tool.Main, SW_RESTORE);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s))
+            << "the message window stays hidden";
+        EXPECT_TRUE(watch.Shown()) << "the watch misses a show";
+    } else {
+        ShowWindow(message, SW_HIDE);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s))
+            << "the message window stays hidden";
     }
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s)) << "the message window stays hidden";
     EXPECT_EQ(FindAnyMessageBox(run.Tool.Process.Id()), nullptr) << "a box ended the wait";
     EXPECT_EQ(run.Tool.Status(), kWaitStatus);
     EXPECT_TRUE(run.Target->Running());
 
-    run.CloseTarget();
+    if (minimise) {
+        // Over a minimised owner it stays hidden until the wait ends. The
+        // wait ends only at an attempt to delete the target, and each attempt
+        // follows a pause that has looked at the window since it was hidden:
+        // a show it made is watched before the final status shows.
+        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message));
+        TShowWatch watch(message);
+        run.CloseTarget();
+        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << Utf8(run.Tool.Status());
+        EXPECT_FALSE(watch.Shown()) << "shown over a minimised owner";
+    } else {
+        run.CloseTarget();
+    }
     ExpectCompleted(run.Tool);
 }
 
@@ -548,7 +578,7 @@ TEST_F(UpdateRun, ServerWithoutTheFileEndsQuietlyAfterTheBackup) {
     tool.Start();
     HWND box = WaitForMessageBox(tool.Process, L"情報", 30s);
     EXPECT_EQ(MessageBoxText(box), L"指定したページまたはファイルが見つかりませんでした．");
-    PressButton(box);
+    CloseBox(box);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(tool.Named(L"bbtnStart")) != FALSE; }));
     EXPECT_EQ(tool.Status(), L"");
     EXPECT_EQ(FindWindowW(nullptr, kMessageTitle) && IsWindowVisible(FindWindowW(nullptr, kMessageTitle)), false);
@@ -602,7 +632,7 @@ TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
     if (GetParam().RefusedAtStartUp) {
         HWND box = WaitForMessageBox(tool, kErrorCaption);
         EXPECT_EQ(MessageBoxText(box), refused);
-        PressButton(box);
+        CloseBox(box);
     }
     HWND main = WaitForWindow(tool, kMainTitle);
     EXPECT_EQ(WindowText(Control(main, L"Memo1")).find(L"http:"), std::wstring::npos);
@@ -610,7 +640,7 @@ TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
     HWND box = WaitForMessageBox(tool, kErrorCaption, 30s);
     EXPECT_EQ(MessageBoxText(box), refused);
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
-    PressButton(box);
+    CloseBox(box);
 
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);

@@ -140,6 +140,13 @@ void PressButton(HWND box, int id) {
     PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+void CloseBox(HWND box, int id, std::chrono::milliseconds timeout) {
+    std::string text = Utf8(MessageBoxText(box));
+    PressButton(box, id);
+    if (!WaitUntil([box] { return !IsWindow(box); }, timeout))
+        throw TDriverError("the box \"" + text + "\" did not close after its button " + std::to_string(id));
+}
+
 // SB_GETTEXTW writes into a buffer that must live in the status bar's process.
 std::wstring StatusBarText(HWND bar) {
     DWORD processId = 0;
@@ -213,3 +220,19 @@ void SelectTab(HWND tabControl, int index) {
 void PostClose(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
 bool IsShown(HWND window) { return IsWindow(window) && IsWindowVisible(window); }
+
+void WaitForPostedMessages(HWND edit, std::chrono::milliseconds timeout) {
+    DWORD_PTR limit = 0;
+    if (!SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 5000, &limit))
+        throw TDriverError("the edit control does not answer");
+    // Any value other than the present one; the limit is never reached by a test.
+    const DWORD_PTR marker = limit == 0x7FFFFFFE ? limit - 1 : limit + 1;
+    PostMessageW(edit, EM_SETLIMITTEXT, marker, 0);
+    bool handled = WaitUntil(
+        [&] {
+            DWORD_PTR now = 0;
+            return SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 5000, &now) && now == marker;
+        },
+        timeout);
+    if (!handled) throw TDriverError("the program did not take the messages posted to it in time");
+}

@@ -30,6 +30,7 @@ public:
     TProcess& operator=(const TProcess&) = delete;
 
     DWORD Id() const { return FInfo.dwProcessId; }
+    DWORD ThreadId() const { return FInfo.dwThreadId; }
     bool Running() const;
     // Waits for the end; the exit code. Raises when the limit runs out.
     DWORD WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
@@ -58,6 +59,8 @@ HWND FindAnyMessageBox(DWORD processId);
 std::wstring MessageBoxText(HWND box);
 // Clicks the button with that id (IDOK by default), posted.
 void PressButton(HWND box, int id = IDOK);
+// Presses the button and waits until the box is gone; raises when it stays.
+void CloseBox(HWND box, int id = IDOK, std::chrono::milliseconds timeout = kDefaultTimeout);
 
 // Text of a window or control (WM_GETTEXT, works across processes).
 std::wstring WindowText(HWND window);
@@ -79,6 +82,17 @@ void SelectTab(HWND tabControl, int index);
 void PostClose(HWND window);
 // True while the window exists and is visible.
 bool IsShown(HWND window);
+
+// Returns once the thread of Edit (an edit control of another program) has
+// taken from its queue every message posted to that thread before the call,
+// so that a test can tell that an input it posted earlier was handled (or
+// dropped) and has had its effect. Posted messages leave a thread's queue in
+// the order they were posted, so a change of Edit's text limit posted now
+// reads back only after all of them. A sent message would prove nothing: a
+// thread takes sent messages before any posted one, wherever it looks at its
+// queue. Raises when the thread does not get there in time (it is busy, or
+// in a loop of its own that leaves such messages waiting).
+void WaitForPostedMessages(HWND edit, std::chrono::milliseconds timeout = kDefaultTimeout);
 
 // Polls Condition every few milliseconds; false when the limit ran out.
 template <class F>

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "Driver.h"
@@ -508,9 +509,11 @@ struct HiddenCase {
 
 class HiddenMessage : public UpdateRun, public testing::WithParamInterface<HiddenCase> {
 protected:
-    static void HideUnderMinimisedOwner(const TTool& tool, HWND message) {
+    // The watch is restarted once the owner is down and before the hide.
+    static void HideUnderMinimisedOwner(const TTool& tool, HWND message, TShowWatch& watch) {
         ShowWindow(tool.Main, SW_MINIMIZE);
         ASSERT_TRUE(WaitUntil([&] { return IsIconic(tool.Main) != FALSE; }));
+        watch.Restart();
         ShowWindow(message, SW_HIDE);
     }
 };
@@ -521,19 +524,18 @@ TEST_P(HiddenMessage, TheWaitGoesOn) {
     HWND message = FindTopWindow(run.Tool.Process.Id(), kMessageTitle);
     ASSERT_NE(message, nullptr);
     const bool minimise = GetParam().MinimiseOwner;
+    // Taken out of the window before the tool ends.
+    std::optional<TShowWatch> shows(std::in_place, message);
+    TShowWatch& watch = *shows;
 
     if (minimise) {
-        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message));
-        TShowWatch watch(message);
+        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message, watch));
         ShowWindow(run.Tool.Main, SW_RESTORE);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s))
-            << "the message window stays hidden";
-        EXPECT_TRUE(watch.Shown()) << "the watch misses a show";
     } else {
         ShowWindow(message, SW_HIDE);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s))
-            << "the message window stays hidden";
     }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(message) != FALSE; }, 5s)) << "the message window stays hidden";
+    EXPECT_TRUE(watch.Shown()) << "the watch misses a show";
     EXPECT_EQ(FindAnyMessageBox(run.Tool.Process.Id()), nullptr) << "a box ended the wait";
     EXPECT_EQ(run.Tool.Status(), kWaitStatus);
     EXPECT_TRUE(run.Target->Running());
@@ -542,15 +544,16 @@ TEST_P(HiddenMessage, TheWaitGoesOn) {
         // Over a minimised owner it stays hidden until the wait ends. The
         // wait ends only at an attempt to delete the target, and each attempt
         // follows a pause that has looked at the window since it was hidden:
-        // a show it made is watched before the final status shows.
-        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message));
-        TShowWatch watch(message);
+        // a show it made is seen once the final status shows.
+        ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message, watch));
         run.CloseTarget();
         ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << Utf8(run.Tool.Status());
         EXPECT_FALSE(watch.Shown()) << "shown over a minimised owner";
     } else {
         run.CloseTarget();
+        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << Utf8(run.Tool.Status());
     }
+    shows.reset();
     ExpectCompleted(run.Tool);
 }
 

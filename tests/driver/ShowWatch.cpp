@@ -9,7 +9,7 @@ constexpr const wchar_t* kWatchClass = L"TervastShowWatch";
 LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Only a message from the other thread counts: ours never paints here.
     if (message == WM_NCPAINT && InSendMessage()) {
-        if (auto* shown = reinterpret_cast<bool*>(GetWindowLongPtrW(window, GWLP_USERDATA))) *shown = true;
+        if (auto* shows = reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA))) ++*shows;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -25,23 +25,15 @@ void RegisterWatchClass() {
     if (!registered) throw TDriverError("cannot register the show watch's window class");
 }
 
-// Handles the messages other threads have sent to this one; nothing posted
-// is taken.
-void TakeSentMessages() {
-    MSG msg;
-    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-}
-
 }  // namespace
 
-TShowWatch::TShowWatch(HWND watched) {
-    if (IsWindowVisible(watched)) throw TDriverError("the watched window is visible already");
+TShowWatch::TShowWatch(HWND watched) : FWatched(watched) {
     RegisterWatchClass();
     FChild = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kWatchClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 4, 4, watched,
                              nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!FChild) throw TDriverError("cannot put the show watch into the window, error " + std::to_string(GetLastError()));
-    TakeSentMessages();
-    SetWindowLongPtrW(FChild, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FShown));
+    SetWindowLongPtrW(FChild, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FShows));
+    Restart();
 }
 
 TShowWatch::~TShowWatch() {
@@ -50,7 +42,24 @@ TShowWatch::~TShowWatch() {
     if (FChild && IsWindow(FChild)) DestroyWindow(FChild);
 }
 
+// The watched thread answers a sent message only where it looks at its
+// queue, so once the answer is back, a ShowWindow call it was in has ended
+// and sent what it sends. Waiting for the answer, this thread handles the
+// messages sent to it; the look at the queue takes those that came later.
+void TShowWatch::TakeWhatWasSent() {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(FWatched, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        throw TDriverError("the watched window does not answer");
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+}
+
+void TShowWatch::Restart() {
+    TakeWhatWasSent();
+    FShows = 0;
+}
+
 bool TShowWatch::Shown() {
-    TakeSentMessages();
-    return FShown;
+    TakeWhatWasSent();
+    return FShows > 0;
 }

@@ -3,6 +3,16 @@
 set(TERVAST_HTTP_STATE ${CMAKE_BINARY_DIR}/tests/server-state)
 string(REPLACE "/" "\\" TERVAST_HTTP_STATE_WIN "Z:${TERVAST_HTTP_STATE}")
 
+# tervast_test_path(var path)
+# Sets var to Path as the test programs see it, escaped for a C string: the
+# path itself natively, its Z: drive form under Wine.
+function(tervast_test_path var path)
+  if(WIN32)
+    string(REPLACE "/" "\\\\" path "Z:${path}")
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
 # tervast_add_gtest(NAME name SOURCES ... [LIBS ...] [GUI] [HTTP_SERVER] [ENVIRONMENT var=value ...])
 # One ctest entry per test executable; Windows builds run it under Wine through
 # CMAKE_CROSSCOMPILING_EMULATOR. GUI marks tests that need the X display;
@@ -10,9 +20,10 @@ string(REPLACE "/" "\\" TERVAST_HTTP_STATE_WIN "Z:${TERVAST_HTTP_STATE}")
 function(tervast_add_gtest)
   cmake_parse_arguments(T "GUI;HTTP_SERVER" "NAME" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
+  # Tests find their files by paths built in (tervast_test_path), never
+  # through the folder they run in.
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
   if(T_GUI)
     set_tests_properties(${T_NAME} PROPERTIES LABELS gui RESOURCE_LOCK display)
@@ -38,7 +49,7 @@ function(tervast_add_tool_test)
   endif()
   tervast_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS test_driver fixture_support tervast_app
                     GUI ${http_server} ENVIRONMENT ${T_ENVIRONMENT})
-  string(REPLACE "/" "\\\\" tool_exe "Z:${CMAKE_BINARY_DIR}/app/_Tervast64.exe")
+  tervast_test_path(tool_exe ${CMAKE_BINARY_DIR}/app/_Tervast64.exe)
   target_compile_definitions(${T_NAME} PRIVATE "TERVAST_TOOL_EXE=L\"${tool_exe}\"")
   add_dependencies(${T_NAME} _Tervast64)
 endfunction()

@@ -10,31 +10,22 @@
 #include <vector>
 
 #include "Backup.h"
+#include "CodePage.h"
 #include "Exceptions.h"
 #include "FixturePaths.h"
+#include "Raises.h"
+#include "Files.h"
 #include "TempFolder.h"
 #include "ZipSJIS.h"
 #include "kvlib.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 std::vector<std::wstring> Names(const std::wstring& folder) {
     std::vector<std::wstring> names;
     ListFilesByMask(names, folder, L"*");
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool FolderExists(const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A target program in its own folder, named in Japanese so that the UTF-8
@@ -58,7 +49,7 @@ protected:
         TZipHeader header = zip.FileInfo(0);
         EXPECT_EQ(header.CompressionMethod, 8);
         EXPECT_NE(header.Flag & kFlagUtf8, 0) << "UTF-8 flag";
-        EXPECT_EQ(header.FileName.Bytes, Utf8(L"更新対象.exe"));
+        EXPECT_EQ(header.FileName.Bytes, ToUtf8(L"更新対象.exe"));
         TBytes data;
         zip.Read(0, data);
         EXPECT_EQ(std::string(data.begin(), data.end()), TargetBytes);
@@ -66,8 +57,8 @@ protected:
     }
 
     void ExpectNoTemporaries() {
-        EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
-        EXPECT_FALSE(FolderExists(AppFolder + L"\\$$$_process_bkup_"));
+        EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
+        EXPECT_FALSE(IsFolder(AppFolder + L"\\$$$_process_bkup_"));
     }
 
     TTempFolder Temp;
@@ -106,7 +97,7 @@ TEST_F(BackupTest, StampIsTodaysLocalDate) {
 TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
     std::wstring archive = BackupCurrentVersion(Target, L"", LateEvening);
     EXPECT_EQ(archive, AppFolder + L"\\\\991231_01.zip");
-    EXPECT_TRUE(FileExistsW(AppFolder + L"\\991231_01.zip"));
+    EXPECT_TRUE(IsFile(AppFolder + L"\\991231_01.zip"));
     ExpectNoTemporaries();
 
     // Generations then look at "korvane_bkup", which does not exist: nothing
@@ -120,14 +111,10 @@ TEST_F(BackupTest, LeftoverCopyStopsBeforeAnythingIsPacked) {
     std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
     ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
     WriteBytes(tempFolder + L"\\更新対象.exe", "left over");
-    try {
-        BackupCurrentVersion(Target, L"bk", LateEvening);
-        FAIL() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), L"指定されたファイルは既に存在します");
-    }
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              L"指定されたファイルは既に存在します");
     EXPECT_EQ(ReadBytes(tempFolder + L"\\更新対象.exe"), "left over");
-    EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
+    EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
     EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
 }
 
@@ -135,13 +122,9 @@ TEST_F(BackupTest, StrayFileInTheTemporaryFolderFailsAfterTheArchiveIsInPlace) {
     std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
     ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
     WriteBytes(tempFolder + L"\\stray.txt", "stray");
-    try {
-        BackupCurrentVersion(Target, L"bk", LateEvening);
-        FAIL() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), L"指定されたディレクトリは空ではありません");
-    }
-    EXPECT_TRUE(FileExistsW(AppFolder + L"\\bk\\991231_01.zip"));
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              L"指定されたディレクトリは空ではありません");
+    EXPECT_TRUE(IsFile(AppFolder + L"\\bk\\991231_01.zip"));
     EXPECT_EQ(Names(tempFolder), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
 }
 
@@ -150,7 +133,7 @@ TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
     std::wstring archive = BackupCurrentVersion(Target, L"bad|name", LateEvening);
     EXPECT_EQ(archive, AppFolder + L"\\$$$_create.zip");
     ExpectHoldsTarget(archive);
-    EXPECT_FALSE(FolderExists(AppFolder + L"\\$$$_process_bkup_"));
+    EXPECT_FALSE(IsFolder(AppFolder + L"\\$$$_process_bkup_"));
 }
 
 // The copy inherits the read-only attribute; left behind, it would block
@@ -166,18 +149,16 @@ TEST_F(BackupTest, ReadOnlyTargetLeavesNoCopyBehind) {
 
 TEST_F(BackupTest, MissingTargetRaises) {
     EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EFileNotFoundException);
-    EXPECT_FALSE(FileExistsW(AppFolder + L"\\$$$_create.zip"));
+    EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
     EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
 }
 
-// Leaves one backup archive and the original beside the test for Info-ZIP
-// (backup_unzip_check.sh).
+// Leaves one backup archive and the original in the build's folder for
+// Info-ZIP (backup_unzip_check.sh).
 TEST_F(BackupTest, LeavesAnArchiveForInfoZip) {
     std::wstring archive = BackupCurrentVersion(Target, L"bk", LateEvening);
     ExpectHoldsTarget(archive);
-    wchar_t cwd[MAX_PATH * 2] = L"";
-    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH * 2, cwd), 0u);
-    std::wstring check = std::wstring(cwd) + L"\\backup_check";
+    const std::wstring check = TERVAST_BACKUP_CHECK_DIR;
     CreateDirectoryW(check.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(archive.c_str(), (check + L"\\backup.zip").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(Target.c_str(), (check + L"\\original.exe").c_str(), FALSE));

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "HttpClient.h"
+#include "Raises.h"
 #include "Url.h"
 #include "http_test_support.h"
 
@@ -97,10 +98,6 @@ struct HeadCase {
 
 const TDateTimeParts kServerDate{1994, 11, 15, 17, 12, 31};  // 08:12:31 GMT
 
-std::string Replace(std::string s, const std::string& what, const std::string& with) {
-    for (size_t at; (at = s.find(what)) != std::string::npos;) s.replace(at, what.size(), with);
-    return s;
-}
 
 class Head : public testing::TestWithParam<HeadCase> {};
 
@@ -109,12 +106,12 @@ TEST_P(Head, ReportsStatusAddressAndHeaders) {
     std::string tag = UniqueTag();
     THttpClient http;
     http.HandleRedirects = true;
-    std::wstring address = ServerBase() + Widen(Replace(c.path, "{tag}", tag));
+    std::wstring address = ServerBase() + FromUtf8(ReplaceAll(c.path, "{tag}", tag));
     if (c.raises) EXPECT_THROW(http.Head(address), EHttpError);
     else EXPECT_NO_THROW(http.Head(address));
     EXPECT_EQ(http.ResponseCode, c.code);
     if (!c.finalPath.empty()) {
-        EXPECT_EQ(http.URL.URI(), ServerBase() + Widen(Replace(c.finalPath, "{tag}", tag)));
+        EXPECT_EQ(http.URL.URI(), ServerBase() + FromUtf8(ReplaceAll(c.finalPath, "{tag}", tag)));
     }
     if (!c.raises) {
         EXPECT_EQ(http.Response.ContentLength, c.contentLength);
@@ -149,18 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeadFailure, StatusFailureIsAProtocolExceptionWithTheCode) {
     THttpClient http;
-    try {
-        http.Head(ServerBase() + L"/status/404/" + Widen(UniqueTag()));
-        FAIL() << "no exception";
-    } catch (const EHttpProtocolException& e) {
-        EXPECT_EQ(e.ErrorCode(), 404);
-        EXPECT_NE(e.Message().find(L"404"), std::wstring::npos);
-    }
+    ExpectRaises<EHttpProtocolException>([&] { http.Head(ServerBase() + L"/status/404/" + FromUtf8(UniqueTag())); },
+                                         [](const EHttpProtocolException& e) {
+                                             EXPECT_EQ(e.ErrorCode(), 404);
+                                             EXPECT_NE(e.Message().find(L"404"), std::wstring::npos);
+                                         });
 }
 
 TEST(HeadFailure, WithoutHandleRedirectsARedirectFails) {
     THttpClient http;
-    EXPECT_THROW(http.Head(ServerBase() + L"/redirect/302/1/file/3/" + Widen(UniqueTag())), EHttpProtocolException);
+    EXPECT_THROW(http.Head(ServerBase() + L"/redirect/302/1/file/3/" + FromUtf8(UniqueTag())), EHttpProtocolException);
     EXPECT_EQ(http.ResponseCode, 302);
 }
 
@@ -168,7 +163,7 @@ TEST(RequestHeaders, AcceptAndUserAgentAsGivenOnEveryHop) {
     std::string tag = UniqueTag();
     THttpClient http;
     http.HandleRedirects = true;
-    http.Head(ServerBase() + L"/redirect/302/2/file/3/" + Widen(tag) + L"/app.zip");
+    http.Head(ServerBase() + L"/redirect/302/2/file/3/" + FromUtf8(tag) + L"/app.zip");
     auto log = ServerLog(tag);
     ASSERT_EQ(log.size(), 3u);
     for (const auto& line : log) {
@@ -182,11 +177,11 @@ TEST(Cookies, SentBackOnRedirectsAndLaterRequestsOnlyWherePathMatches) {
     std::string tag = UniqueTag();
     THttpClient http;
     http.HandleRedirects = true;
-    http.Head(ServerBase() + L"/setcookie/needcookie/5/" + Widen(tag) + L"/a.zip");
+    http.Head(ServerBase() + L"/setcookie/needcookie/5/" + FromUtf8(tag) + L"/a.zip");
     EXPECT_EQ(http.ResponseCode, 200);
     http.Disconnect();  // cookies outlive the connection
     TBytesStream out;
-    http.Get(ServerBase() + L"/needcookie/5/" + Widen(tag) + L"/b.zip", out);
+    http.Get(ServerBase() + L"/needcookie/5/" + FromUtf8(tag) + L"/b.zip", out);
     EXPECT_EQ(out.Size(), 5);
     auto log = ServerLog(tag);
     ASSERT_EQ(log.size(), 3u);
@@ -195,7 +190,7 @@ TEST(Cookies, SentBackOnRedirectsAndLaterRequestsOnlyWherePathMatches) {
     EXPECT_EQ(log[2][4], "sid=s3cr3t");
 
     THttpClient fresh;  // a new client starts without cookies
-    EXPECT_THROW(fresh.Head(ServerBase() + L"/needcookie/5/" + Widen(tag) + L"/c.zip"), EHttpProtocolException);
+    EXPECT_THROW(fresh.Head(ServerBase() + L"/needcookie/5/" + FromUtf8(tag) + L"/c.zip"), EHttpProtocolException);
     EXPECT_EQ(fresh.ResponseCode, 403);
 }
 
@@ -238,8 +233,8 @@ TEST_P(GetBody, WritesTheWholeBodyWithProgress) {
     out.WriteBuffer(prefix, 3);  // the body goes after what the stream holds
     Progress p;
     p.Attach(http, out);
-    std::string path = Replace(Replace(c.route, "{size}", std::to_string(c.size)), "{tag}", UniqueTag());
-    http.Get(ServerBase() + Widen(path), out);
+    std::string path = ReplaceAll(ReplaceAll(c.route, "{size}", std::to_string(c.size)), "{tag}", UniqueTag());
+    http.Get(ServerBase() + FromUtf8(path), out);
 
     ASSERT_EQ(out.Size(), 3 + c.size);
     std::vector<uint8_t> body(out.Bytes().begin() + 3, out.Bytes().end());
@@ -268,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Server, GetBody,
 TEST(GetBody, EmptyBodyCompletes) {
     THttpClient http;
     TBytesStream out;
-    http.Get(ServerBase() + L"/file/0/" + Widen(UniqueTag()) + L"/empty.zip", out);
+    http.Get(ServerBase() + L"/file/0/" + FromUtf8(UniqueTag()) + L"/empty.zip", out);
     EXPECT_EQ(out.Size(), 0);
 }
 
@@ -287,9 +282,9 @@ TEST_P(GetFailure, RaisesAndKeepsOnlyTheBytesReceived) {
     http.ReadTimeout = 1500;
     TBytesStream out;
     std::string tag = UniqueTag();
-    std::string path = Replace(c.route, "{tag}", tag);
+    std::string path = ReplaceAll(c.route, "{tag}", tag);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(http.Get(ServerBase() + Widen(path), out), EHttpError);
+    EXPECT_THROW(http.Get(ServerBase() + FromUtf8(path), out), EHttpError);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(http.ResponseCode, c.code);
     EXPECT_LE(out.Size(), c.maxKept);
@@ -315,7 +310,7 @@ TEST(GetFailureOnWindows, BrokenChunkedBody) {
         GTEST_SKIP() << "Wine's WinHTTP does not report a broken chunked body";
     THttpClient http;
     TBytesStream out;
-    EXPECT_THROW(http.Get(ServerBase() + L"/brokenchunk/2000000/" + Widen(UniqueTag()) + L"/app.zip", out), EHttpError);
+    EXPECT_THROW(http.Get(ServerBase() + L"/brokenchunk/2000000/" + FromUtf8(UniqueTag()) + L"/app.zip", out), EHttpError);
     EXPECT_LE(out.Size(), 1000000 + 5000);
 }
 
@@ -351,7 +346,7 @@ TEST(GetBody, PastTwoGibibytesCompletes) {
     TCountingStream out;
     Progress p;
     p.Attach(http, out);
-    http.Get(ServerBase() + L"/file/" + std::to_wstring(size) + L"/" + Widen(UniqueTag()) + L"/big.zip", out);
+    http.Get(ServerBase() + L"/file/" + std::to_wstring(size) + L"/" + FromUtf8(UniqueTag()) + L"/big.zip", out);
     EXPECT_EQ(out.Size(), size);
     EXPECT_EQ(out.Position(), size);
     EXPECT_FALSE(out.Mismatch);
@@ -377,17 +372,18 @@ TEST_P(RedirectToPlainHttp, IsRefusedAndNothingGoesThere) {
     THttpClient http;
     http.HandleRedirects = true;
     http.HttpsRedirectsOnly = true;
-    std::wstring address = ServerBase() + Widen(Replace(Replace(c.route, "{plain}", plain), "{tag}", tag));
-    std::wstring refused = L"http://localhost:" + Widen(plain) + Widen(Replace(c.refused, "{tag}", tag));
+    std::wstring address = ServerBase() + FromUtf8(ReplaceAll(ReplaceAll(c.route, "{plain}", plain), "{tag}", tag));
+    std::wstring refused = L"http://localhost:" + FromUtf8(plain) + FromUtf8(ReplaceAll(c.refused, "{tag}", tag));
     TBytesStream out;
-    try {
-        if (std::wstring_view(c.verb) == L"GET") http.Get(address, out);
-        else http.Head(address);
-        FAIL() << "followed";
-    } catch (const EHttpRedirectRefused& e) {
-        EXPECT_EQ(e.Address(), refused);
-        EXPECT_EQ(e.Message(), L"https でないアドレスへの転送は拒否しました: " + refused);
-    }
+    ExpectRaises<EHttpRedirectRefused>(
+        [&] {
+            if (std::wstring_view(c.verb) == L"GET") http.Get(address, out);
+            else http.Head(address);
+        },
+        [&](const EHttpRedirectRefused& e) {
+            EXPECT_EQ(e.Address(), refused);
+            EXPECT_EQ(ToUtf8(e.Message()), ToUtf8(L"https でないアドレスへの転送は拒否しました: " + refused));
+        });
     EXPECT_EQ(http.ResponseCode, c.code);
     EXPECT_EQ(out.Size(), 0);
     for (const auto& line : ServerLog(tag)) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
@@ -419,16 +415,16 @@ class RedirectFollowed : public testing::TestWithParam<FollowedCase> {};
 TEST_P(RedirectFollowed, ReachesTheFileWithHeadAndGet) {
     const FollowedCase& c = GetParam();
     std::string tag = UniqueTag();
-    std::string route = Replace(Replace(Replace(c.route, "{https}", std::to_string(ServerPort("https"))), "{plain}",
+    std::string route = ReplaceAll(ReplaceAll(ReplaceAll(c.route, "{https}", std::to_string(ServerPort("https"))), "{plain}",
                                         std::to_string(ServerPort("http"))),
                                 "{tag}", tag);
     THttpClient http;
     http.HandleRedirects = true;
     http.HttpsRedirectsOnly = c.httpsOnly;
-    http.Head(ServerBase() + Widen(route));
+    http.Head(ServerBase() + FromUtf8(route));
     EXPECT_EQ(http.ResponseCode, 200);
     TBytesStream out;
-    http.Get(ServerBase() + Widen(route), out);
+    http.Get(ServerBase() + FromUtf8(route), out);
     EXPECT_EQ(out.Size(), 10);
     auto log = ServerLog(tag);
     ASSERT_EQ(log.size(), 4u);
@@ -461,7 +457,7 @@ TEST_P(HeadLocation, FollowsTheLastAnswerUnderTheSameRule) {
     std::string tag = UniqueTag();
     THttpClient http;
     http.HttpsRedirectsOnly = true;
-    EXPECT_THROW(http.Head(ServerBase() + Widen(Replace(c.route, "{tag}", tag))), EHttpProtocolException);
+    EXPECT_THROW(http.Head(ServerBase() + FromUtf8(ReplaceAll(c.route, "{tag}", tag))), EHttpProtocolException);
     ASSERT_EQ(http.ResponseCode, 302);
     if (c.refused) {
         EXPECT_THROW(http.HeadLocation(), EHttpRedirectRefused);
@@ -469,7 +465,7 @@ TEST_P(HeadLocation, FollowsTheLastAnswerUnderTheSameRule) {
     } else {
         http.HeadLocation();
         EXPECT_EQ(http.ResponseCode, 200);
-        EXPECT_EQ(http.URL.URI(), ServerBase() + L"/file/10/" + Widen(tag) + L"/app.zip");
+        EXPECT_EQ(http.URL.URI(), ServerBase() + L"/file/10/" + FromUtf8(tag) + L"/app.zip");
     }
     auto log = ServerLog(tag);
     ASSERT_EQ(log.size(), c.refused ? 1u : 2u);
@@ -497,7 +493,7 @@ TEST_P(TlsRefused, FailsLikeAnyFailedRequest) {
     THttpClient http;
     http.HandleRedirects = true;
     std::wstring address = L"https://" + std::wstring(c.host) + L":" + std::to_wstring(ServerPort(c.listener)) +
-                           L"/file/10/" + Widen(UniqueTag()) + L"/app.zip";
+                           L"/file/10/" + FromUtf8(UniqueTag()) + L"/app.zip";
     try {
         http.Head(address);
         FAIL() << "connected";
@@ -522,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Server, TlsRefused,
 TEST(Plain, HttpWithAnExplicitPortWorks) {
     THttpClient http;
     TBytesStream out;
-    http.Get(ServerBase("http") + L"/file/100/" + Widen(UniqueTag()) + L"/app.zip", out);
+    http.Get(ServerBase("http") + L"/file/100/" + FromUtf8(UniqueTag()) + L"/app.zip", out);
     EXPECT_EQ(out.Size(), 100);
     EXPECT_EQ(FirstPatternMismatch(out.Bytes()), -1);
 }

@@ -26,7 +26,6 @@ int ServerPort(const std::string& name) {
     throw std::runtime_error("no port for " + name + " in ports.txt");
 }
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::wstring ServerBase(const std::string& name) {
     return (name == "http" ? L"http://localhost:" : L"https://localhost:") + std::to_wstring(ServerPort(name));
@@ -46,7 +45,7 @@ int64_t FirstPatternMismatch(const std::vector<uint8_t>& bytes, int64_t offset) 
 std::vector<std::vector<std::string>> ServerLog(const std::string& match) {
     THttpClient http;
     TBytesStream out;
-    http.Get(ServerBase() + L"/_log?match=" + Widen(match), out);
+    http.Get(ServerBase() + L"/_log?match=" + FromUtf8(match), out);
     std::string text(out.Bytes().begin(), out.Bytes().end());
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(text);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
+#include "Texts.h"
+
 // The server's state folder (Windows path): ports.txt, static\ for /static/.
 std::wstring ServerStateDir();
 // Port of one of the server's listeners: "https", "selfsigned", "tls11", "http".
@@ -20,4 +23,3 @@ int64_t FirstPatternMismatch(const std::vector<uint8_t>& bytes, int64_t offset =
 std::vector<std::vector<std::string>> ServerLog(const std::string& match);
 // A text unique to this test run, for request paths.
 std::string UniqueTag();
-std::wstring Widen(const std::string& s);

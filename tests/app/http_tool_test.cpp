@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "Download.h"
@@ -17,7 +15,9 @@
 #include "FixturePaths.h"
 #include "Forms.h"
 #include "HttpClient.h"
+#include "Raises.h"
 #include "SysUtilsWin.h"
+#include "Files.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "VersionResource.h"
@@ -27,12 +27,7 @@ namespace {
 
 constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-std::string Replace(std::string s, const std::string& what, const std::string& with) {
-    for (size_t at; (at = s.find(what)) != std::string::npos;) s.replace(at, what.size(), with);
-    return s;
-}
 
 // ---------------------------------------------------------------- start-up
 
@@ -57,15 +52,15 @@ TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
     ASSERT_TRUE(CopyFileW(fixture_exe::japanese, target.c_str(), FALSE));
     // The tool turns "http:" into "https:", so this reaches the TLS listener.
     std::string base = "https://localhost:" + std::to_string(ServerPort("https"));
-    std::wstring address = L"http://localhost:" + std::to_wstring(ServerPort("https")) + Widen(Replace(c.Path, "{tag}", tag));
+    std::wstring address = L"http://localhost:" + std::to_wstring(ServerPort("https")) + FromUtf8(ReplaceAll(c.Path, "{tag}", tag));
     SetVersionStrings(target, {{L"InternalName", address}});
 
     TProcess process(exe, Quoted(target));
     if (c.Caption) {
         HWND box = WaitForMessageBox(process, c.Caption);
         // The box text is matched at both ends: the middle may hold the system's own words.
-        std::string text = Utf8(MessageBoxText(box)),
-                    expected = Replace(Replace(c.BoxText, "{tag}", tag), "{plain}", std::to_string(ServerPort("http")));
+        std::string text = ToUtf8(MessageBoxText(box)),
+                    expected = ReplaceAll(ReplaceAll(c.BoxText, "{tag}", tag), "{plain}", std::to_string(ServerPort("http")));
         auto cut = expected.find('|');
         std::string head = expected.substr(0, cut), tail = cut == std::string::npos ? "" : expected.substr(cut + 1);
         EXPECT_TRUE(text.starts_with(head) && text.ends_with(tail) && text.size() >= head.size() + tail.size())
@@ -73,7 +68,7 @@ TEST_P(ServerFileInfo, FillsTheMemoOrShowsOneBox) {
         CloseBox(box);
     }
     HWND main = WaitForWindow(process, kMainTitle);
-    EXPECT_EQ(Utf8(WindowText(Control(main, L"Memo1"))), Replace(Replace(c.Memo, "{base}", base), "{tag}", tag));
+    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"Memo1"))), ReplaceAll(ReplaceAll(c.Memo, "{base}", base), "{tag}", tag));
     EXPECT_EQ(FindAnyMessageBox(process.Id()), nullptr);
     PostClose(main);
     EXPECT_EQ(process.WaitExit(), 0u);
@@ -188,17 +183,17 @@ protected:
     }
 
     std::wstring Run(const std::string& path) {
-        form->editAutoupdateFileURL->SetText(ServerBase() + Widen(path));
+        form->editAutoupdateFileURL->SetText(ServerBase() + FromUtf8(path));
         return DownloadLatestModule();
     }
     std::wstring InToolFolder(const std::string& name) {
-        std::wstring file = ApplicationFolder() + Widen(name);
+        std::wstring file = ApplicationFolder() + FromUtf8(name);
         cleanup.push_back(file);
         return file;
     }
     static std::vector<uint8_t> ReadFile(const std::wstring& name) {
-        std::ifstream in(std::filesystem::path(name), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes = ReadBytes(name);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
     TfrmAutoUpdateKorvane* form = nullptr;
@@ -211,7 +206,7 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     std::string tag = UniqueTag();
     std::wstring expected = InToolFolder("app_1.2.zip");
     // An older, longer file of that name is replaced.
-    { std::ofstream(std::filesystem::path(expected), std::ios::binary) << std::string(5000000, 'x'); }
+    WriteBytes(expected, std::string(5000000, 'x'));
     std::wstring path = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
     EXPECT_EQ(path, expected);
     auto bytes = ReadFile(path);
@@ -292,18 +287,14 @@ TEST_F(Download, RedirectToPlainHttpIsRefused) {
         std::string tag = UniqueTag();
         std::wstring file = InToolFolder(tag + ".zip");
         std::string rest = "file/3000/" + tag + "/" + tag + ".zip";
-        std::wstring refused = L"http://localhost:" + std::to_wstring(ServerPort("http")) + L"/" + Widen(rest);
-        try {
-            Run("/" + route + "/302/" + rest);
-            ADD_FAILURE() << "downloaded";
-        } catch (const EHttpRedirectRefused& e) {
-            EXPECT_EQ(e.Address(), refused);
-        }
+        std::wstring refused = L"http://localhost:" + std::to_wstring(ServerPort("http")) + L"/" + FromUtf8(rest);
+        ExpectRaises<EHttpRedirectRefused>([&] { Run("/" + route + "/302/" + rest); },
+                                           [&](const EHttpRedirectRefused& e) { EXPECT_EQ(e.Address(), refused); });
         EXPECT_TRUE(boxes.Texts.empty());
         EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
         EXPECT_EQ(form->AStream, nullptr);
         EXPECT_EQ(Screen->Cursor(), crDefault);
-        EXPECT_TRUE(ReadFile(file).empty());
+        EXPECT_TRUE(!IsFile(file) || ReadBytes(file).empty()) << "a byte was written";
         std::vector<std::string> requests;
         for (const auto& line : ServerLog(tag)) requests.push_back(line[0] + " " + line[5]);
         std::vector<std::string> expected{"HEAD https"};

@@ -10,6 +10,8 @@
 
 #include "Exceptions.h"
 #include "FixturePaths.h"
+#include "Raises.h"
+#include "Files.h"
 #include "TempFolder.h"
 #include "kvlib.h"
 
@@ -112,12 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{fixture_exe::nul_name, vkInternalName, std::wstring(4, L'\0')}));
 
 TEST(VersionStringErrors, NoTranslationTableRaises) {
-    try {
-        GetVersionInfoString(fixture_exe::no_translation, vkInternalName);
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), L"情報の取得に失敗しました");
-    }
+    ExpectRaises<Exception>([] { GetVersionInfoString(fixture_exe::no_translation, vkInternalName); },
+                            L"情報の取得に失敗しました");
 }
 
 TEST(VersionStringErrors, KeyOutOfRangeRaises) {
@@ -151,7 +149,7 @@ TEST(MakeNumberedFileName, TrailingSeparatorStillNamesAFileInTheFolder) {
     std::wstring name = MakeNumberedFileName(temp.Path() + L"\\", L"s", L".zip");
     EXPECT_EQ(name, temp.Path() + L"\\\\s_02.zip");
     Touch(name);
-    EXPECT_TRUE(FileExistsW(temp / L"s_02.zip"));
+    EXPECT_TRUE(IsFile(temp / L"s_02.zip"));
 }
 
 std::wstring CurrentFolder() {

@@ -11,7 +11,9 @@
 #include "FixturePaths.h"
 #include "Forms.h"
 #include "SysUtilsWin.h"
+#include "Files.h"
 #include "TempFolder.h"
+#include "Texts.h"
 #include "Unit1.h"
 #include "VersionResource.h"
 
@@ -25,7 +27,6 @@ constexpr const wchar_t* kKey2 = L"バックアップ先フォルダ名";
 constexpr const wchar_t* kKey3 = L"世代管理機能カウント数";
 constexpr const wchar_t* kNoAddress = L"このアプリには最新アプリ場所の情報がありません";
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // A copy of the tool in a folder of its own.
 struct ToolCase {
@@ -46,11 +47,7 @@ struct ToolCase {
     // A target whose address leads nowhere quickly (nothing listens there).
     std::wstring Target() { return Target(L"http://127.0.0.1:9/release/app.zip"); }
 
-    void WriteIni(const std::wstring& text) {
-        std::string bytes = "\xFF\xFE";
-        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-        WriteBytes(Ini, bytes);
-    }
+    void WriteIni(const std::wstring& text) { WriteBytes(Ini, Utf16FileBytes(text)); }
     std::wstring ReadIni(const wchar_t* key) const {
         wchar_t buffer[4096];
         DWORD got = GetPrivateProfileStringW(kSection, key, L"<missing>", buffer, 4096, Ini.c_str());
@@ -71,7 +68,7 @@ HWND OpenMainWindow(const TProcess& process) {
     if (!ok || !main) {
         std::string shown;
         for (HWND window : TopWindows(process.Id()))
-            shown += " \"" + Utf8(WindowText(window)) + "\": " + Utf8(MessageBoxText(window));
+            shown += " \"" + ToUtf8(WindowText(window)) + "\": " + ToUtf8(MessageBoxText(window));
         throw TDriverError("the main window did not open; shown:" + shown);
     }
     return main;
@@ -115,12 +112,12 @@ TEST_P(StartupExit, ShowsOneBoxAndEndsWithZeroWritingNothing) {
     ToolCase tool;
     TProcess process(tool.Exe, c.Arguments);
     HWND box = WaitForMessageBox(process, c.Caption);
-    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(c.Text));
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(c.Text));
     // Only this box: neither window of the tool is shown.
-    for (HWND window : TopWindows(process.Id())) EXPECT_EQ(window, box) << Utf8(WindowText(window));
+    for (HWND window : TopWindows(process.Id())) EXPECT_EQ(window, box) << ToUtf8(WindowText(window));
     CloseBox(box);
     EXPECT_EQ(process.WaitExit(), 0u);
-    EXPECT_FALSE(FileExistsW(tool.Ini));
+    EXPECT_FALSE(IsFile(tool.Ini));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +145,7 @@ TEST(Startup, NoTranslationTableShowsTheErrorThenOpensWithEmptyAddress) {
     ToolCase tool;
     TProcess process(tool.Exe, Quoted(fixture_exe::no_translation));
     HWND box = WaitForMessageBox(process, kAppTitle);
-    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"情報の取得に失敗しました."));
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(L"情報の取得に失敗しました."));
     EXPECT_FALSE(FindTopWindow(process.Id(), kMainTitle));
     CloseBox(box);
     HWND main = OpenMainWindow(process);
@@ -163,7 +160,7 @@ TEST(Startup, AddressLosesItsNulsAndGetsHttpsForEveryHttp) {
     std::wstring name(L"http://a/HTTP://b/Http:/https://c/http:x\0\0", 42);
     TProcess process(tool.Exe, Quoted(tool.Target(name)) + L" second argument");
     HWND main = OpenMainWindow(process);
-    EXPECT_EQ(Utf8(WindowText(Control(main, L"editAutoupdateFileURL"))),
+    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"editAutoupdateFileURL"))),
               "https://a/HTTP://b/Http:/https://c/https:x");
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
@@ -178,8 +175,8 @@ TEST(Startup, MainWindowHasItsCaptionPagesAndControls) {
     EXPECT_EQ(client.bottom, 276);
     EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_FALSE(GetWindowLongW(main, GWL_STYLE) & WS_MAXIMIZEBOX);
-    EXPECT_EQ(Utf8(WindowText(Control(main, L"bbtnStart"))), Utf8(L"バージョンアップを開始する (アプリは再起動が必要)"));
-    EXPECT_EQ(Utf8(WindowText(Control(main, L"ckSedaiFunction"))), Utf8(L"世代保存機能を有効にする"));
+    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"bbtnStart"))), ToUtf8(L"バージョンアップを開始する (アプリは再起動が必要)"));
+    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"ckSedaiFunction"))), ToUtf8(L"世代保存機能を有効にする"));
     HWND page1 = Control(main, L"TabSheet1");
     HWND page2 = Control(main, L"TabSheet2");
     EXPECT_TRUE(IsWindowVisible(page1));
@@ -207,7 +204,7 @@ TEST(Startup, EnterPressesTheStartButton) {
     PostMessageW(pages, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(pages, WM_KEYUP, VK_RETURN, 0);
     HWND box = WaitForMessageBox(process, L"情報");
-    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(L"指定したページまたはファイルが見つかりませんでした．"));
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(L"指定したページまたはファイルが見つかりませんでした．"));
     CloseBox(box);
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
@@ -242,7 +239,7 @@ TEST(Settings, DefaultsWithoutFileAndWrittenAtTheEnd) {
     EXPECT_TRUE(loaded.Checked);
     EXPECT_EQ(loaded.Folder, L"korvane_bkup");
     EXPECT_EQ(loaded.Count, L"3");
-    ASSERT_TRUE(FileExistsW(tool.Ini));
+    ASSERT_TRUE(IsFile(tool.Ini));
     EXPECT_EQ(tool.ReadIni(kKey1), L"1");
     EXPECT_EQ(tool.ReadIni(kKey2), L"korvane_bkup");
     EXPECT_EQ(tool.ReadIni(kKey3), L"3");
@@ -270,7 +267,7 @@ class SettingsBoolean : public testing::TestWithParam<BoolCase> {};
 TEST_P(SettingsBoolean, ReadsAsTheTableSays) {
     ToolCase tool;
     tool.WriteIni(std::wstring(L"[作業環境]\r\n世代管理機能を有効にする=") + GetParam().Value + L"\r\n");
-    EXPECT_EQ(LoadWith(tool).Checked, GetParam().On) << Utf8(GetParam().Value);
+    EXPECT_EQ(LoadWith(tool).Checked, GetParam().On) << ToUtf8(GetParam().Value);
     EXPECT_EQ(tool.ReadIni(kKey1), GetParam().On ? L"1" : L"0");
 }
 
@@ -309,7 +306,7 @@ TEST(Settings, ReadOnlyFileGivesOneErrorBoxAndExitZero) {
     HWND main = OpenMainWindow(process);
     PostClose(main);
     HWND box = WaitForMessageBox(process, kAppTitle);
-    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(tool.Ini + L" に書き込めません."));
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(tool.Ini + L" に書き込めません."));
     CloseBox(box);
     EXPECT_EQ(process.WaitExit(), 0u);
     EXPECT_EQ(ReadBytes(tool.Ini), before);

@@ -7,7 +7,7 @@ add_custom_command(OUTPUT ${TERVAST_RELEASES_DIR}/stamp
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_releases.py fixture_new_target
   COMMENT "Making the release archives of the update-run tests")
 add_custom_target(update_run_releases DEPENDS ${TERVAST_RELEASES_DIR}/stamp)
-string(REPLACE "/" "\\\\" TERVAST_RELEASES_DIR_WIN "Z:${TERVAST_RELEASES_DIR}")
+tervast_test_path(TERVAST_RELEASES_DIR_WIN ${TERVAST_RELEASES_DIR})
 
 tervast_add_tool_test(NAME update_run_test
                       SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_test.cpp ${CMAKE_CURRENT_LIST_DIR}/http_test_support.cpp

@@ -13,6 +13,7 @@
 #include "Driver.h"
 #include "FixturePaths.h"
 #include "ShowWatch.h"
+#include "Files.h"
 #include "TempFolder.h"
 #include "VersionResource.h"
 #include "ZipSJIS.h"
@@ -32,7 +33,6 @@ const std::wstring kCheckStatus = L"ダウンロードしたリリースを確�
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 
 std::wstring Today() {
@@ -76,14 +76,8 @@ void CloseAll(const std::wstring& title) {
 
 // The settings file as a user left it: UTF-16 with a byte-order mark.
 std::string SettingsFile(const std::wstring& count) {
-    std::wstring text = L"[作業環境]\r\n世代管理機能を有効にする=1\r\nバックアップ先フォルダ名=korvane_bkup\r\n"
-                        L"世代管理機能カウント数=" + count + L"\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
+    return Utf16FileBytes(L"[作業環境]\r\n世代管理機能を有効にする=1\r\nバックアップ先フォルダ名=korvane_bkup\r\n"
+                          L"世代管理機能カウント数=" + count + L"\r\n");
 }
 
 // The tool started on a target, its main window found.
@@ -135,7 +129,7 @@ protected:
         CreateDirectoryW(AppDir.c_str(), nullptr);
         Tool = AppDir + L"\\_Tervast64.exe";
         Target = AppDir + L"\\" + targetName;
-        Release = L"release_" + Widen(UniqueTag()) + L".zip";
+        Release = L"release_" + FromUtf8(UniqueTag()) + L".zip";
         ASSERT_TRUE(CopyFileW(TERVAST_TOOL_EXE, Tool.c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(fixture, Target.c_str(), FALSE));
         // The tool turns "http:" into "https:", which reaches the TLS listener.
@@ -174,7 +168,7 @@ protected:
     // A run that completes: the final status, the tool's own end, the new
     // target in place and started.
     void ExpectCompleted(TTool& tool) const {
-        ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+        ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
         EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
         EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
         EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
@@ -221,7 +215,7 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     tool.Start();  // queued during the run: must not start a second one
     PostClose(FindTopWindow(target->Id(), kOldTitle));
 
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
     auto finished = std::chrono::steady_clock::now();
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
     EXPECT_GT(std::chrono::steady_clock::now() - finished, 3s);
@@ -229,7 +223,7 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
         << "the new target was not started";
-    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release)) << "the downloaded archive stays";
+    EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the downloaded archive stays";
     EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), SettingsFile(L"5"));
     // Three generations kept and renumbered per date; this run's backup holds the old target.
     EXPECT_EQ(ZipNames(BackupFolder()),
@@ -255,7 +249,7 @@ TEST_F(UpdateRun, PathWithSpacesStartsExactlyTheTarget) {
 
     TTool tool(Tool, Target);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }));
     EXPECT_EQ(FindWindowW(nullptr, fixture_title::no_version), nullptr) << "another program was started";
@@ -272,7 +266,7 @@ TEST_F(UpdateRun, TargetWithoutDescriptionShowsAnEmptyMiddleLine) {
     tool.Start();
     EXPECT_EQ(MessageLines(tool), (std::vector<std::wstring>{L"モジュールを更新します", L"", L"を終了してください"}));
     PostClose(FindTopWindow(target->Id(), fixture_title::no_version));
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
 }
 
@@ -298,7 +292,7 @@ TEST_P(UpdatedWindow, ExistingWindowMeansNothingIsStarted) {
 
     TTool tool(Tool, Target);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
     EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
     if (owner) {
         EXPECT_TRUE(WaitUntil([owner] { return !IsIconic(owner); }, 5s)) << "the owner stays minimised";
@@ -326,10 +320,10 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     ASSERT_EQ(run.Target->WaitExit(), 0u);
 
     std::wstring text = run.Tool.ErrorBox();
-    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n")) << Utf8(text);
+    EXPECT_TRUE(text.starts_with(L"起動できませんでした\n")) << ToUtf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
-        << Utf8(text);
-    EXPECT_NE(text.find(L"復元した " + Target + L" を起動しました"), std::wstring::npos) << Utf8(text);
+        << ToUtf8(text);
+    EXPECT_NE(text.find(L"復元した " + Target + L" を起動しました"), std::wstring::npos) << ToUtf8(text);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
@@ -354,9 +348,9 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
 
     std::wstring text = run.Tool.ErrorBox();
     CloseHandle(lock);
-    EXPECT_NE(text.find(installed), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(installed), std::wstring::npos) << ToUtf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
-        << Utf8(text);
+        << ToUtf8(text);
     EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
@@ -386,17 +380,17 @@ TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
 
     std::wstring text = tool.ErrorBox();
     const std::wstring downloaded = AppDir + L"\\" + Release;
-    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded)) << Utf8(text);
+    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded)) << ToUtf8(text);
     for (const std::wstring& name : GetParam().Named)
-        EXPECT_NE(text.find(name), std::wstring::npos) << Utf8(name) << " not in: " << Utf8(text);
-    EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << Utf8(text);
+        EXPECT_NE(text.find(name), std::wstring::npos) << ToUtf8(name) << " not in: " << ToUtf8(text);
+    EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << ToUtf8(text);
     EXPECT_EQ(tool.Status(), kCheckStatus);
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
     EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
-    EXPECT_FALSE(FileExistsW(Root / L"outside.txt"));
+    EXPECT_FALSE(IsFile(Root / L"outside.txt"));
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -424,15 +418,15 @@ TEST_F(UpdateRun, TargetOutsideTheToolsFolderIsRefusedBeforeAnythingIsTouched) {
     tool.Start();
 
     std::wstring text = tool.ErrorBox();
-    EXPECT_NE(text.find(Target + L" はこのツールのフォルダ "), std::wstring::npos) << Utf8(text);
-    EXPECT_NE(text.find(L"の外にあるため更新できません"), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(Target + L" はこのツールのフォルダ "), std::wstring::npos) << ToUtf8(text);
+    EXPECT_NE(text.find(L"の外にあるため更新できません"), std::wstring::npos) << ToUtf8(text);
     EXPECT_EQ(tool.Status(), L"");
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(GetFileAttributesW(BackupFolder().c_str()), INVALID_FILE_ATTRIBUTES) << "a backup was made";
     EXPECT_EQ(GetFileAttributesW((AppDir + L"\\$$$_process_bkup_").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_FALSE(FileExistsW(toolFolder + L"\\" + Release)) << "the release was downloaded";
-    for (const auto& line : ServerLog(Utf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_FALSE(IsFile(toolFolder + L"\\" + Release)) << "the release was downloaded";
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_NE(line.at(0), "GET");
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart")));
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -455,7 +449,7 @@ TEST_F(UpdateRun, ReadOnlyTargetEndsTheRunWithNothingChanged) {
     TTool tool(Tool, Target);
     tool.Start();
     std::wstring text = tool.ErrorBox();
-    EXPECT_NE(text.find(L"読み取り専用"), std::wstring::npos) << Utf8(text);
+    EXPECT_NE(text.find(L"読み取り専用"), std::wstring::npos) << ToUtf8(text);
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
@@ -547,11 +541,11 @@ TEST_P(HiddenMessage, TheWaitGoesOn) {
         // a show it made is seen once the final status shows.
         ASSERT_NO_FATAL_FAILURE(HideUnderMinimisedOwner(run.Tool, message, watch));
         run.CloseTarget();
-        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << Utf8(run.Tool.Status());
+        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << ToUtf8(run.Tool.Status());
         EXPECT_FALSE(watch.Shown()) << "shown over a minimised owner";
     } else {
         run.CloseTarget();
-        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << Utf8(run.Tool.Status());
+        ASSERT_TRUE(run.Tool.WaitStatus(kFinalStatus)) << ToUtf8(run.Tool.Status());
     }
     shows.reset();
     ExpectCompleted(run.Tool);
@@ -569,7 +563,7 @@ TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     tool.Start();
     EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
     EXPECT_EQ(tool.Status(), kBackupStatus);
-    EXPECT_FALSE(FileExistsW(AppDir + L"\\" + Release)) << "nothing may be downloaded";
+    EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "nothing may be downloaded";
     EXPECT_EQ(tool.Close(), 0u);
 }
 
@@ -601,14 +595,14 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     TTool tool(Tool, Target);
     tool.Start();
     std::wstring text = tool.ErrorBox();
-    EXPECT_TRUE(text.starts_with(L"本文が途中で切れました")) << Utf8(text);
+    EXPECT_TRUE(text.starts_with(L"本文が途中で切れました")) << ToUtf8(text);
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_NE(tool.Status(), L"ダウンロード終了");
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
     int gets = 0;
-    for (const auto& line : ServerLog(Utf8(Release))) gets += line[0] == "GET";
+    for (const auto& line : ServerLog(ToUtf8(Release))) gets += line[0] == "GET";
     EXPECT_EQ(gets, 1);
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -647,9 +641,9 @@ TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
 
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_FALSE(FileExistsW(AppDir + L"\\unpacked.txt"));
+    EXPECT_FALSE(IsFile(AppDir + L"\\unpacked.txt"));
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
-    for (const auto& line : ServerLog(Utf8(Release))) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
     PostClose(main);
     EXPECT_EQ(tool.WaitExit(), 0u);
 }
@@ -683,7 +677,7 @@ TEST_P(Generations, PrunesAndRenumbersAsTheCountSays) {
     ASSERT_TRUE(WaitUntil([&] { return IsChecked(check) == c.Enabled; }));
     SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), c.Count);
     tool.Start();
-    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << Utf8(tool.Status());
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
 
     std::set<std::wstring> expected;

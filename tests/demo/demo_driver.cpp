@@ -29,7 +29,7 @@ const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動し�
 
 // msvcrt's wide output stops at the first non-ASCII character: write bytes.
 void Print(const std::wstring& line) {
-    std::string bytes = Utf8(line + L"\n");
+    std::string bytes = ToUtf8(line + L"\n");
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -40,13 +40,6 @@ BOOL CALLBACK FindNamed(HWND window, LPARAM param) {
 
 }  // namespace
 
-std::string Utf8(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
 TProcess::TProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workDir) {
     std::wstring line = L"\"" + exe + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
@@ -59,7 +52,7 @@ TProcess::TProcess(const std::wstring& exe, const std::wstring& arguments, const
     startup.cb = sizeof(startup);
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         dir.empty() ? nullptr : dir.c_str(), &startup, &FInfo)) {
-        throw TDriverError("cannot start " + Utf8(exe) + ", error " + std::to_string(GetLastError()));
+        throw TDriverError("cannot start " + ToUtf8(exe) + ", error " + std::to_string(GetLastError()));
     }
 }
 
@@ -111,10 +104,10 @@ HWND WaitForWindow(const TProcess& process, const std::wstring& title, const wch
         },
         timeout);
     if (found) return found;
-    std::string what = "window \"" + Utf8(title) + "\"";
+    std::string what = "window \"" + ToUtf8(title) + "\"";
     if (ended) throw TDriverError("the process ended without showing the " + what);
     std::string shown;
-    for (HWND window : TopWindows(process.Id())) shown += " \"" + Utf8(WindowText(window)) + "\"";
+    for (HWND window : TopWindows(process.Id())) shown += " \"" + ToUtf8(WindowText(window)) + "\"";
     throw TDriverError("no " + what + " in time; shown:" + shown);
 }
 
@@ -141,7 +134,7 @@ void PressButton(HWND box, int id) {
 }
 
 void CloseBox(HWND box, int id, std::chrono::milliseconds timeout) {
-    std::string text = Utf8(MessageBoxText(box));
+    std::string text = ToUtf8(MessageBoxText(box));
     PressButton(box, id);
     if (!WaitUntil([box] { return !IsWindow(box); }, timeout))
         throw TDriverError("the box \"" + text + "\" did not close after its button " + std::to_string(id));
@@ -195,7 +188,7 @@ HWND FindControl(HWND top, const std::wstring& name) {
 
 HWND Control(HWND top, const std::wstring& name) {
     HWND found = FindControl(top, name);
-    if (!found) throw TDriverError("no control " + Utf8(name));
+    if (!found) throw TDriverError("no control " + ToUtf8(name));
     return found;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
+
 class TDriverError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -105,5 +107,5 @@ bool WaitUntil(F condition, std::chrono::milliseconds timeout = kDefaultTimeout)
     }
 }
 
-// UTF-8 form of a text, for test messages (gtest prints bytes).
-std::string Utf8(const std::wstring& text);
+// Path in double quotes, as one argument of a command line.
+inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }

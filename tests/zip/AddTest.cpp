@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
@@ -69,7 +69,7 @@ TEST(AddTest, EntriesFollowEachOtherAndTheDirectoryFollowsThem) {
 // Entries added with central headers of the caller's: the directory points
 // at the local headers that were written, and the archive checks whole.
 TEST(AddTest, SeparateCentralHeadersPointAtTheirLocalHeaders) {
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring archive = dir / "central.zip";
     const std::map<std::string, std::string> contents = {{"one.txt", "first entry\n"}, {"two.txt", "second\n"}};
     {
@@ -89,16 +89,16 @@ TEST(AddTest, SeparateCentralHeadersPointAtTheirLocalHeaders) {
         EXPECT_EQ(zip.FileInfo(1).ExternalAttributes, 0x20u);
         zip.Close();
     }
-    EXPECT_EQ(U(VerifyZipFile(archive)), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(ToUtf8(VerifyZipFile(archive)), (std::vector<std::string>{"one.txt", "two.txt"}));
     TZipFile zip;
     zip.Open(archive, zmRead);
     for (const auto& [name, content] : contents) {
         TBytes data;
-        zip.Read(W(name), data);
+        zip.Read(FromUtf8(name), data);
         EXPECT_EQ(Bytes(data), content);
     }
 #ifndef _WIN32
-    EXPECT_EQ(std::system(("unzip -tqq '" + U(archive) + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("unzip -tqq '" + ToUtf8(archive) + "'").c_str()), 0);
 #endif
 }
 
@@ -121,9 +121,9 @@ TEST(AddTest, StreamIsTakenFromItsPositionToItsEnd) {
 }
 
 TEST(AddTest, FileEntryIsNamedAfterTheFileAndDatedBefore1980AsZero) {
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring file = dir / "old.txt";
-    WriteFileBytes(file, "very old");
+    WriteBytes(file, "very old");
     fs::last_write_time(ToFsPath(file), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 60));
     TBytesStream s;
     TZipFile zip;

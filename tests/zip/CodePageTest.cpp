@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 
 struct DecodeCase {
     const char* label;
@@ -11,7 +11,7 @@ class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesToTheExpectedText) {
     const auto& c = GetParam();
-    EXPECT_EQ(U(DecodeBytes(c.bytes, c.codePage)), c.expectedUtf8);
+    EXPECT_EQ(ToUtf8(DecodeBytes(c.bytes, c.codePage)), c.expectedUtf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -27,9 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(EncodeTest, RoundTripsAndReplacesWhatCp932Lacks) {
-    EXPECT_EQ(EncodeText(W("日本"), 932), "\x93\xFA\x96\x7B");
-    EXPECT_EQ(EncodeText(W("日本"), 65001), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(EncodeText(FromUtf8("日本"), 932), "\x93\xFA\x96\x7B");
+    EXPECT_EQ(EncodeText(FromUtf8("日本"), 65001), "\xE6\x97\xA5\xE6\x9C\xAC");
     // U+00E9 (é) has no form in code page 932; U+00A5 (¥) must not become '\'.
-    EXPECT_EQ(EncodeText(W("caf\xC3\xA9"), 932), "caf?");
-    EXPECT_EQ(EncodeText(W("\xC2\xA5"), 932), "?");
+    EXPECT_EQ(EncodeText(FromUtf8("caf\xC3\xA9"), 932), "caf?");
+    EXPECT_EQ(EncodeText(FromUtf8("\xC2\xA5"), 932), "?");
 }

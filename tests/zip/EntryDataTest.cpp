@@ -1,5 +1,5 @@
 // Every path that writes or hands out an entry's data checks that data.
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 
@@ -63,10 +63,10 @@ class CorruptEntryTest : public ::testing::TestWithParam<std::tuple<DataPath, co
 TEST_P(CorruptEntryTest, IsRefusedAndTheOlderFileStays) {
     const DataPath& path = std::get<0>(GetParam());
     const char* fixture = std::get<1>(GetParam());
-    TempDir dir;
-    WriteFileBytes(dir / "bad.txt", "previous release");
+    TTempFolder dir;
+    WriteBytes(dir / "bad.txt", "previous release");
     ExpectRaises<EZipException>([&] { path.run(Peer(fixture), dir.Path()); },
-                                W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"));
+                                FromUtf8("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"));
     auto tree = ReadTree(dir.Path());
     EXPECT_EQ(tree["bad.txt"], "previous release");
     tree.erase("bad.txt");

@@ -1,6 +1,6 @@
 // File names compared as Windows compares them.
 #include "Paths.h"
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 
 struct NamePair {
     const char* a;
@@ -12,8 +12,8 @@ class SameFileNameTest : public ::testing::TestWithParam<NamePair> {};
 
 TEST_P(SameFileNameTest, ComparesAsWindowsDoes) {
     const auto& c = GetParam();
-    EXPECT_EQ(SameFileName(W(c.a), W(c.b)), c.same) << c.a << " / " << c.b;
-    EXPECT_EQ(SameFileName(W(c.b), W(c.a)), c.same) << c.b << " / " << c.a;
+    EXPECT_EQ(SameFileName(FromUtf8(c.a), FromUtf8(c.b)), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameFileName(FromUtf8(c.b), FromUtf8(c.a)), c.same) << c.b << " / " << c.a;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileNameKeyTest, IsTheBackslashFormInCapitals) {
     EXPECT_EQ(FileNameKey(L"a//./b.txt."), L"A\\B.TXT");
-    EXPECT_EQ(FileNameKey(W("日本/ａ.txt")), W("日本\\Ａ.TXT"));
+    EXPECT_EQ(FileNameKey(FromUtf8("日本/ａ.txt")), FromUtf8("日本\\Ａ.TXT"));
     EXPECT_EQ(FileNameKey(L""), L"");
     EXPECT_EQ(FileNameKey(L"./"), L"");
 }

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 
@@ -19,22 +19,22 @@ const std::map<std::string, std::string> kTree = {
     {"ソフト/表.txt", "表"},
 };
 
-void MakeTree(const TempDir& dir, const std::string& root) {
+void MakeTree(const TTempFolder& dir, const std::string& root) {
     for (const auto& [name, content] : kTree) {
         fs::create_directories(ToFsPath(dir / (root + "/" + name)).parent_path());
-        WriteFileBytes(dir / (root + "/" + name), content);
+        WriteBytes(dir / (root + "/" + name), content);
     }
     fs::create_directories(ToFsPath(dir / (root + "/empty_folder/inner")));
 }
 
 #ifndef _WIN32
-std::string Quote(const std::wstring& path) { return "'" + U(path) + "'"; }
+std::string Quote(const std::wstring& path) { return "'" + ToUtf8(path) + "'"; }
 #endif
 
 }  // namespace
 
 TEST(FolderTest, ZipDirectoryThenUnZipGivesTheTreeBack) {
-    TempDir dir;
+    TTempFolder dir;
     MakeTree(dir, "src");
     ZipDirectory(dir / "backup.zip", dir / "src");
 
@@ -45,7 +45,7 @@ TEST(FolderTest, ZipDirectoryThenUnZipGivesTheTreeBack) {
         EXPECT_EQ(h.Flag, 0x0800);
         EXPECT_EQ(h.CompressionMethod, 8);
     }
-    for (const auto& n : zip.FileNames()) names.insert(U(n));
+    for (const auto& n : zip.FileNames()) names.insert(ToUtf8(n));
     EXPECT_EQ(names, (std::set<std::string>{"a.txt", "empty.txt", ".hidden", "sub/b.txt", "sub/deeper/c.bin",
                                             "ソフト/表.txt"}));
     zip.Close();
@@ -58,7 +58,7 @@ TEST(FolderTest, ZipDirectoryThenUnZipGivesTheTreeBack) {
 
 #ifndef _WIN32
 TEST(FolderTest, PeerToolsAcceptOurArchives) {
-    TempDir dir;
+    TTempFolder dir;
     MakeTree(dir, "src");
     const std::wstring archive = dir / "backup.zip";
     ZipDirectory(archive, dir / "src");
@@ -70,41 +70,41 @@ TEST(FolderTest, PeerToolsAcceptOurArchives) {
         "names = sorted(z.namelist())\n"
         "assert 'ソフト/表.txt' in names, names\n"
         "assert all(i.flag_bits & 0x800 for i in z.infolist())\n";
-    WriteFileBytes(dir / "check.py", script);
+    WriteBytes(dir / "check.py", script);
     EXPECT_EQ(std::system(("python3 " + Quote(dir / "check.py") + " " + Quote(archive)).c_str()), 0);
 }
 #endif
 
 TEST(FolderTest, TrailingDelimiterMakesNoDifference) {
-    TempDir dir;
+    TTempFolder dir;
     MakeTree(dir, "src");
     ZipDirectory(dir / "one.zip", dir / "src");
     ZipDirectory(dir / "two.zip", (dir / "src") + kPathDelim);
-    EXPECT_EQ(ReadFileBytes(dir / "one.zip"), ReadFileBytes(dir / "two.zip"));
+    EXPECT_EQ(ReadBytes(dir / "one.zip"), ReadBytes(dir / "two.zip"));
 }
 
 TEST(FolderTest, FolderOfEmptyFoldersGivesAnEmptyArchive) {
-    TempDir dir;
+    TTempFolder dir;
     fs::create_directories(ToFsPath(dir / "src/a/b"));
     ZipDirectory(dir / "empty.zip", dir / "src");
-    EXPECT_EQ(ReadFileBytes(dir / "empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_EQ(ReadBytes(dir / "empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     // Unpacking it creates nothing, not even the folder.
     UnZip(dir / "empty.zip", dir / "out");
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
 }
 
 TEST(FolderTest, MissingFolderLeavesAnEmptyArchive) {
-    TempDir dir;
-    WriteFileBytes(dir / "old.zip", "previous content");
+    TTempFolder dir;
+    WriteBytes(dir / "old.zip", "previous content");
     ExpectRaises<EDirectoryNotFoundException>([&] { ZipDirectory(dir / "old.zip", dir / "missing"); },
                                               L"指定されたパスが見つかりません");
-    EXPECT_EQ(ReadFileBytes(dir / "old.zip").size(), 22u);
+    EXPECT_EQ(ReadBytes(dir / "old.zip").size(), 22u);
     ExpectRaises<EZipException>([&] { ZipDirectory(dir / "x.zip", L""); }, zip_msg::EmptyFolder);
-    EXPECT_FALSE(FileExists(dir / "x.zip"));
+    EXPECT_FALSE(IsFile(dir / "x.zip"));
 }
 
 TEST(FolderTest, ArchiveInsideThePackedFolderIsLeftOut) {
-    TempDir dir;
+    TTempFolder dir;
     MakeTree(dir, "src");
     ZipDirectory(dir / "src/self.zip", dir / "src");
     TZipFile zip;

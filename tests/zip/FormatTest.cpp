@@ -1,5 +1,5 @@
 // Byte layout, the end-record search and the archive object's life.
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 
@@ -47,15 +47,15 @@ TEST(FormatTest, OneStoredEmptyEntryIsExactly100Bytes) {
 class RewriteTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RewriteTest, ReadWriteAndCloseRewritesByteForByte) {
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring copy = dir / "copy.zip";
-    const std::string original = ReadFileBytes(Peer(GetParam()));
+    const std::string original = ReadBytes(Peer(GetParam()));
     ASSERT_FALSE(original.empty());
-    WriteFileBytes(copy, original);
+    WriteBytes(copy, original);
     TZipFile zip;
     zip.Open(copy, zmReadWrite);
     zip.Close();
-    EXPECT_EQ(ReadFileBytes(copy), original);
+    EXPECT_EQ(ReadBytes(copy), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, RewriteTest,
@@ -261,9 +261,9 @@ TEST(FormatTest, OpenWithZmClosedFirstFinishesTheOpenArchive) {
 }
 
 TEST(FormatTest, IsValidNeverRaises) {
-    TempDir dir;
+    TTempFolder dir;
     EXPECT_FALSE(TZipFile::IsValid(dir / "missing.zip"));
-    WriteFileBytes(dir / "short.zip", "PK");
+    WriteBytes(dir / "short.zip", "PK");
     EXPECT_FALSE(TZipFile::IsValid(dir / "short.zip"));
     EXPECT_TRUE(TZipFile::IsValid(Peer("infozip_stored.zip")));
 }

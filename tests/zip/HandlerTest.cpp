@@ -1,5 +1,5 @@
 // The handler registry, method names and the pass-through stream.
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 

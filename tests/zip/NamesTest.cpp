@@ -1,5 +1,5 @@
 // Entry names and comments by code page, and lookup by name.
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 
@@ -8,11 +8,11 @@ TEST(NamesTest, NamesAreReadByTheCodePageOfTheirHeader) {
     zip.Open(Peer("names.zip"), zmRead);
     auto names = zip.FileNames();
     ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(U(names[0]), "日本");                        // 932 without the flag
-    EXPECT_EQ(U(names[1]), "日本");                        // UTF-8 with the flag
-    EXPECT_NE(U(names[2]), "日本");                        // UTF-8 bytes read as 932
+    EXPECT_EQ(ToUtf8(names[0]), "日本");                        // 932 without the flag
+    EXPECT_EQ(ToUtf8(names[1]), "日本");                        // UTF-8 with the flag
+    EXPECT_NE(ToUtf8(names[2]), "日本");                        // UTF-8 bytes read as 932
     EXPECT_EQ(names[2], DecodeBytes("\xE6\x97\xA5\xE6\x9C\xAC", 932));
-    EXPECT_EQ(U(names[3]), "日本.txt");
+    EXPECT_EQ(ToUtf8(names[3]), "日本.txt");
     EXPECT_FALSE(zip.UTF8Support());
     EXPECT_EQ(zip.FileInfo(0).FileName.CodePage, 932u);
     EXPECT_EQ(zip.FileInfo(1).FileName.CodePage, 65001u);
@@ -22,17 +22,17 @@ TEST(NamesTest, NamesAreReadByTheCodePageOfTheirHeader) {
     TZipHeader local;
     zip.Read(3, stream, local);
     EXPECT_EQ(local.FileName.CodePage, 65001u);
-    EXPECT_EQ(U(DecodeBytes(local.FileName.Bytes, local.FileName.CodePage)), "日本.txt");
+    EXPECT_EQ(ToUtf8(DecodeBytes(local.FileName.Bytes, local.FileName.CodePage)), "日本.txt");
     EXPECT_EQ(zip.FileInfo(3).FileName.CodePage, 932u);
 }
 
 TEST(NamesTest, ShiftJisNamesFromPythonListWithTheirBackslashTrailBytes) {
     TZipFile zip;
     zip.Open(Peer("python_sjis.zip"), zmRead);
-    EXPECT_EQ(U(zip.FileName(1)), "ソフト/表.txt");
-    EXPECT_EQ(zip.IndexOf(W("ソフト/表.txt")), 1);
-    EXPECT_EQ(zip.IndexOf(W("ソフト\\表.txt")), -1);
-    EXPECT_EQ(zip.IndexOf(W("日本.TXT")), -1);
+    EXPECT_EQ(ToUtf8(zip.FileName(1)), "ソフト/表.txt");
+    EXPECT_EQ(zip.IndexOf(FromUtf8("ソフト/表.txt")), 1);
+    EXPECT_EQ(zip.IndexOf(FromUtf8("ソフト\\表.txt")), -1);
+    EXPECT_EQ(zip.IndexOf(FromUtf8("日本.TXT")), -1);
 }
 
 TEST(NamesTest, IndexErrorsAndFirstOfTwoEqualNames) {
@@ -55,7 +55,7 @@ struct CommentCase {
 class FileCommentTest : public ::testing::TestWithParam<CommentCase> {};
 
 TEST_P(FileCommentTest, TenKanjiAreStoredInTheArchivesCodePage) {
-    const std::wstring kanji = W("日本語の注釈を書きます");  // 11 characters
+    const std::wstring kanji = FromUtf8("日本語の注釈を書きます");  // 11 characters
     const std::wstring ten = kanji.substr(0, 10);
     TBytesStream s;
     {
@@ -102,7 +102,7 @@ TEST(Utf8SupportTest, ChangesOnlyOnAnEmptyArchiveOpenForWriting) {
     TBytesStream s;
     zip.Open(s, zmWrite);
     zip.SetUTF8Support(false);
-    zip.Add(ToBytes("x"), W("表.txt"), zcStored);
+    zip.Add(ToBytes("x"), FromUtf8("表.txt"), zcStored);
     EXPECT_EQ(zip.FileInfo(0).Flag, 0);
     EXPECT_EQ(zip.FileInfo(0).FileName.Bytes, "\x95\x5C.txt");
     ExpectRaises<EZipException>([&] { zip.SetUTF8Support(true); }, zip_msg::FileNotEmpty);

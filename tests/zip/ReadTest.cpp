@@ -5,7 +5,7 @@
 #include <windows.h>
 #endif
 
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipDeflate.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
@@ -17,7 +17,7 @@ const std::wstring kUnsafeName = L"展開先フォルダの外を指すエント
 class PeerUnzipTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
-    TempDir dir;
+    TTempFolder dir;
     const std::string name = GetParam();
     UnZip(Peer(name + ".zip"), dir / "out");
     const auto expected = ReadTree(Peer(name + ".expected"));
@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
                                            "empty_deflate"));
 
 TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {
-    TempDir dir;
+    TTempFolder dir;
     UnZip(Peer("python_sjis.zip"), dir.Path());
-    EXPECT_EQ(ReadFileBytes(dir / "ソフト/表.txt"), "\x95\x5C");
+    EXPECT_EQ(ReadBytes(dir / "ソフト/表.txt"), "\x95\x5C");
     EXPECT_TRUE(fs::is_directory(ToFsPath(dir / "ソフト")));
 }
 
@@ -77,7 +77,7 @@ TEST(ReadTest, ModeIsCheckedBeforeTheIndex) {
 }
 
 TEST(ReadTest, ExtractWithoutSubfoldersWritesTheFilePartOnly) {
-    TempDir dir;
+    TTempFolder dir;
     TZipFile zip;
     zip.Open(Peer("infozip_stored.zip"), zmRead);
     zip.Extract(L"sub/b.txt", dir.Path(), false);
@@ -100,16 +100,16 @@ TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
                           FilePartCase{"traversal_backslash_parent.zip", "..\\evil.txt", "evil.txt", "evil\n"},
                           FilePartCase{"invalid_chars.zip", "a<b/c.txt", "c.txt", "c\n"}}) {
         SCOPED_TRACE(c.fixture);
-        TempDir dir;
+        TTempFolder dir;
         TZipFile zip;
         zip.Open(Peer(c.fixture), zmRead);
-        EXPECT_THROW(zip.Extract(W(c.entry), dir.Path(), true), Exception);
+        EXPECT_THROW(zip.Extract(FromUtf8(c.entry), dir.Path(), true), Exception);
         EXPECT_TRUE(ReadTree(dir.Path()).empty());
-        zip.Extract(W(c.entry), dir.Path(), false);
+        zip.Extract(FromUtf8(c.entry), dir.Path(), false);
         EXPECT_EQ(ReadTree(dir.Path()), (std::map<std::string, std::string>{{c.written, c.content}}));
     }
     // A file part that is itself the parent folder is still refused.
-    TempDir dir;
+    TTempFolder dir;
     WriteArchive(dir / "parent.zip", {{"a/..", "x"}});
     TZipFile zip;
     zip.Open(dir / "parent.zip", zmRead);
@@ -136,21 +136,21 @@ class HostileArchiveTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
     const auto& c = GetParam();
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring target = dir / "target";
     // A file the archive might replace must survive a failed replacement.
     fs::create_directories(ToFsPath(target));
-    WriteFileBytes(target + kPathDelim + L"keep.txt", "old");
+    WriteBytes(target + kPathDelim + L"keep.txt", "old");
     try {
         UnZip(Peer(c.fixture), target);
         FAIL() << "UnZip accepted " << c.fixture;
     } catch (const Exception& e) {
-        EXPECT_EQ(KindOf(e), c.kind) << U(e.Message());
-        EXPECT_EQ(U(e.Message()).rfind(U(c.message), 0), 0u) << U(e.Message());
+        EXPECT_EQ(KindOf(e), c.kind) << ToUtf8(e.Message());
+        EXPECT_EQ(ToUtf8(e.Message()).rfind(ToUtf8(c.message), 0), 0u) << ToUtf8(e.Message());
     }
     // Only the target folder exists beside nothing else.
     std::vector<std::string> top;
-    for (const auto& e : fs::directory_iterator(ToFsPath(dir.Path()))) top.push_back(U(FromFsPath(e.path().filename())));
+    for (const auto& e : fs::directory_iterator(ToFsPath(dir.Path()))) top.push_back(ToUtf8(FromFsPath(e.path().filename())));
     EXPECT_EQ(top, std::vector<std::string>{"target"});
     auto tree = ReadTree(target);
     EXPECT_EQ(tree["keep.txt"], "old");
@@ -182,30 +182,30 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"deflate_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"deflate_shorter.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"method12.zip", "EListError", L"項目が見つかりません", false},
-        HostileCase{"corrupt_crc_stored.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
-        HostileCase{"corrupt_crc_deflate.zip", "EZipException", W("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"corrupt_crc_stored.zip", "EZipException", FromUtf8("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
+        HostileCase{"corrupt_crc_deflate.zip", "EZipException", FromUtf8("エントリ bad.txt のデータが壊れています (CRC-32 が一致しません)"), false},
         HostileCase{"bad_deflate.zip", "EZDecompressionError", L"data error", false},
         HostileCase{"bad_local_signature.zip", "EZipException", zip_msg::InvalidLocalHeader, true},
         HostileCase{"invalid_chars.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
-        HostileCase{"duplicate_case.zip", "EZipException", W("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
-        HostileCase{"overlap.zip", "EZipException", W("エントリ one.txt と two.txt のデータが重なっています"), true},
-        HostileCase{"overlap_partial.zip", "EZipException", W("エントリ outer.txt と inner.txt のデータが重なっています"), true}),
+        HostileCase{"duplicate_case.zip", "EZipException", FromUtf8("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
+        HostileCase{"overlap.zip", "EZipException", FromUtf8("エントリ one.txt と two.txt のデータが重なっています"), true},
+        HostileCase{"overlap_partial.zip", "EZipException", FromUtf8("エントリ outer.txt と inner.txt のデータが重なっています"), true}),
     [](const auto& info) {
         std::string n = info.param.fixture;
         return n.substr(0, n.find('.'));
     });
 
 TEST(ReadTest, FailedReplacementKeepsTheOldFile) {
-    TempDir dir;
-    WriteFileBytes(dir / "cut.txt", "previous release");
+    TTempFolder dir;
+    WriteBytes(dir / "cut.txt", "previous release");
     EXPECT_THROW(UnZip(Peer("truncated_deflate.zip"), dir.Path()), EReadError);
-    EXPECT_EQ(ReadFileBytes(dir / "cut.txt"), "previous release");
+    EXPECT_EQ(ReadBytes(dir / "cut.txt"), "previous release");
 }
 
 TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
-    TempDir dir;
+    TTempFolder dir;
     EXPECT_THROW(UnZip(dir / "missing.zip", dir / "out"), EFOpenError);
-    WriteFileBytes(dir / "text.zip", "just text, no archive");
+    WriteBytes(dir / "text.zip", "just text, no archive");
     ExpectRaises<EZipException>([&] { UnZip(dir / "text.zip", dir / "out"); }, zip_msg::ReadError);
     ExpectRaises<EZipException>([&] { UnZip(Peer("infozip_stored.zip"), L""); }, zip_msg::EmptyFolder);
     EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
@@ -224,7 +224,7 @@ class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
 
 TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
     const auto& c = GetParam();
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring archive = dir / "a.zip";
     WriteArchive(archive, {{c.entry, "data"}});
     const std::string blocker = c.blocker;
@@ -232,12 +232,12 @@ TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
         fs::create_directories(ToFsPath(dir / ("out/" + blocker)));
     } else {
         fs::create_directories(ToFsPath(dir / "out"));
-        WriteFileBytes(dir / ("out/" + blocker), "in the way");
+        WriteBytes(dir / ("out/" + blocker), "in the way");
     }
     ExpectRaises<EFCreateError>([&] { UnZip(archive, dir / "out"); },
                                 FormatText(L"ファイル \"%s\" を作成できません。%s",
                                            {dir / ("out/" + std::string(c.entry)), SysErrorMessage(c.error)}));
-    EXPECT_FALSE(FileExists(dir / ("out/" + std::string(c.entry) + ".~unzip")));
+    EXPECT_FALSE(IsFile(dir / ("out/" + std::string(c.entry) + ".~unzip")));
 }
 
 #ifdef _WIN32

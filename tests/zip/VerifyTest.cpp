@@ -1,7 +1,7 @@
 // VerifyZipFile: the whole archive checked, nothing written.
 #include <algorithm>
 
-#include "TestSupport.h"
+#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 
@@ -11,9 +11,9 @@ class VerifyPeerTest : public ::testing::TestWithParam<const char*> {};
 
 // The list names exactly the files that UnZip writes.
 TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
-    TempDir dir;
+    TTempFolder dir;
     const std::string name = GetParam();
-    std::vector<std::string> listed = U(VerifyZipFile(Peer(name + ".zip")));
+    std::vector<std::string> listed = ToUtf8(VerifyZipFile(Peer(name + ".zip")));
     UnZip(Peer(name + ".zip"), dir.Path());
     std::vector<std::string> written;
     for (const auto& [path, content] : ReadTree(dir.Path())) {
@@ -32,14 +32,14 @@ INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
                                            "empty_deflate"));
 
 TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
-    EXPECT_EQ(U(VerifyZipFile(Peer("python_sjis.zip"))),
+    EXPECT_EQ(ToUtf8(VerifyZipFile(Peer("python_sjis.zip"))),
               (std::vector<std::string>{"ソフト\\表.txt", "日本.txt", "ソフト\\予定表.csv"}));
 
     // Names are mapped as extraction maps them: each '/' or '\' one '\'.
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring archive = dir / "names.zip";
     WriteArchive(archive, {{"folder/", ""}, {"a//b.txt", "b"}, {"", "nameless"}, {"sub\\c.txt", "c"}, {"folder/d.txt", "d"}});
-    EXPECT_EQ(U(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
+    EXPECT_EQ(ToUtf8(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
 }
 
 struct ArchiveFault {
@@ -51,9 +51,9 @@ class VerifyFaultTest : public ::testing::TestWithParam<ArchiveFault> {};
 
 TEST_P(VerifyFaultTest, NamesTheEntryAndTheFault) {
     const auto& c = GetParam();
-    const std::string before = ReadFileBytes(Peer(c.fixture));
-    ExpectRaises<EZipException>([&] { VerifyZipFile(Peer(c.fixture)); }, W(c.message));
-    EXPECT_EQ(ReadFileBytes(Peer(c.fixture)), before);
+    const std::string before = ReadBytes(Peer(c.fixture));
+    ExpectRaises<EZipException>([&] { VerifyZipFile(Peer(c.fixture)); }, FromUtf8(c.message));
+    EXPECT_EQ(ReadBytes(Peer(c.fixture)), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,15 +93,15 @@ class OutputPathTest : public ::testing::TestWithParam<OutputNamesCase> {};
 
 TEST_P(OutputPathTest, SameFileOnWindowsIsRefusedBeforeWriting) {
     const auto& c = GetParam();
-    TempDir dir;
+    TTempFolder dir;
     const std::wstring archive = dir / "names.zip";
     std::vector<std::pair<std::string, std::string>> entries;
     for (const char* name : c.names) entries.emplace_back(name, name);
     WriteArchive(archive, entries, zcStored);
     if (*c.fault) {
-        ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, W(c.fault));
+        ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, FromUtf8(c.fault));
         EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
-        ExpectRaises<EZipException>([&] { VerifyZipFile(archive); }, W(c.fault));
+        ExpectRaises<EZipException>([&] { VerifyZipFile(archive); }, FromUtf8(c.fault));
     } else {
         UnZip(archive, dir / "out");
         EXPECT_EQ(VerifyZipFile(archive).size(), ReadTree(dir / "out").size());
@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
-    TempDir dir;
+    TTempFolder dir;
     EXPECT_THROW(VerifyZipFile(dir / "missing.zip"), EFOpenError);
-    WriteFileBytes(dir / "text.zip", "just text, no archive");
+    WriteBytes(dir / "text.zip", "just text, no archive");
     ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip"); }, zip_msg::ReadError);
 }

@@ -1,0 +1,14 @@
+#include "CaseNames.h"
+
+std::string PrintedCaseName::SafeCaseName(std::size_t index, const std::string& printed) {
+    constexpr std::size_t longest = 48;
+    std::string name = std::to_string(index);
+    for (char c : printed) {
+        if (name.size() >= longest) break;
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain) name += c;
+        else if (name.back() != '_') name += '_';
+    }
+    while (name.back() == '_') name.pop_back();
+    return name;
+}

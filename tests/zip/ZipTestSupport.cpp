@@ -1,0 +1,34 @@
+#include "ZipTestSupport.h"
+
+#include <filesystem>
+
+#include "ZipSJIS.h"
+
+namespace fs = std::filesystem;
+
+std::wstring Peer(const std::string& name) { return FromUtf8(ZIP_PEER_DIR) + kPathDelim + FromUtf8(name); }
+
+std::map<std::string, std::string> ReadTree(const std::wstring& folder) {
+    std::map<std::string, std::string> tree;
+    fs::path root = ToFsPath(folder);
+    if (!fs::exists(root)) return tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::wstring rel = FromFsPath(e.path().lexically_relative(root));
+        for (auto& c : rel)
+            if (c == L'\\') c = L'/';
+        tree[ToUtf8(rel)] = ReadBytes(FromFsPath(e.path()));
+    }
+    return tree;
+}
+
+std::string Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
+TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
+                  TZipCompression compression) {
+    TZipFile zip;
+    zip.Open(fileName, zmWrite);
+    for (const auto& [name, content] : entries) zip.Add(ToBytes(content), FromUtf8(name), compression);
+    zip.Close();
+}

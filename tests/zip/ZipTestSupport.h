@@ -1,0 +1,45 @@
+// What the ZIP tests share beyond the common test support: the archives made
+// by other tools, archives made here, whole folders, a counting stream.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "Files.h"
+#include "FileSystem.h"
+#include "Raises.h"
+#include "Streams.h"
+#include "TempFolder.h"
+#include "Texts.h"
+#include "ZipRecords.h"
+
+// A file made by make_fixtures.py at build time.
+std::wstring Peer(const std::string& name);
+// Every file below a folder: path relative to it with '/' (UTF-8) -> content.
+std::map<std::string, std::string> ReadTree(const std::wstring& folder);
+std::string Bytes(const TBytes& b);
+// A new archive file holding these entries (UTF-8 name, content) in this order.
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
+                  TZipCompression compression = zcDeflated);
+TBytes ToBytes(const std::string& s);
+
+// Counts the bytes read through it.
+class TCountingStream : public TStream {
+public:
+    explicit TCountingStream(TStream& inner) : FInner(inner) {}
+    int32_t Read(void* b, int32_t n) override {
+        int32_t got = FInner.Read(b, n);
+        BytesRead += got;
+        return got;
+    }
+    int32_t Write(const void* b, int32_t n) override { return FInner.Write(b, n); }
+    int64_t Seek(int64_t o, TSeekOrigin s) override { return FInner.Seek(o, s); }
+    int64_t BytesRead = 0;
+
+private:
+    TStream& FInner;
+};

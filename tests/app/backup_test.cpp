@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -246,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"abc_5.zip", L"ABC_6.zip"},
                        INT32_MAX,
                        {{L"abc_01.zip", L"abc_5.zip"}, {L"ABC_6.zip", L"ABC_6.zip"}}}),
-    [](const ::testing::TestParamInfo<GenerationCase>& info) { return std::string(info.param.Label); });
+    CaseName());
 
 TEST(GenerationsOverNinetyNine, NoArchiveIsLost) {
     TTempFolder temp;

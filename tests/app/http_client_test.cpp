@@ -2,6 +2,8 @@
 // answer headers, the body into a stream with progress, failures, TLS checks.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <windows.h>
 #include <winhttp.h>
 
@@ -21,6 +23,7 @@ struct UriCase {
     const wchar_t* address;
     const wchar_t* uri;
     const wchar_t* document;
+    friend void PrintTo(const UriCase& c, std::ostream* out) { *out << ToUtf8(c.address); }
 };
 
 class UriForm : public testing::TestWithParam<UriCase> {};
@@ -40,11 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UriCase{L"https://user:pw@example.com/app.zip#frag", L"https://example.com/app.zip", L"app.zip"},
                     UriCase{L"https://example.com/dl/get.php?f=a/b.zip", L"https://example.com/dl/get.php?f=a/b.zip", L"get.php"},
                     UriCase{L"https://example.com", L"https://example.com/", L""},
-                    UriCase{L"https://example.com/files/", L"https://example.com/files/", L""}));
+                    UriCase{L"https://example.com/files/", L"https://example.com/files/", L""}), CaseName());
 
 struct ResolveCase {
     const wchar_t* reference;
     const wchar_t* uri;
+    friend void PrintTo(const ResolveCase& c, std::ostream* out) { *out << "\"" << ToUtf8(c.reference) << "\""; }
 };
 
 class UriResolve : public testing::TestWithParam<ResolveCase> {};
@@ -64,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ResolveCase{L"http://other.example/d.zip", L"http://other.example/d.zip"},
                     ResolveCase{L"?q=2", L"https://example.com:8443/a/b/c.zip?q=2"},
                     ResolveCase{L"./d.zip#part", L"https://example.com:8443/a/b/d.zip"},
-                    ResolveCase{L"", L"https://example.com:8443/a/b/c.zip?q=1"}));
+                    ResolveCase{L"", L"https://example.com:8443/a/b/c.zip?q=1"}), CaseName());
 
 class BadAddress : public testing::TestWithParam<const wchar_t*> {};
 
@@ -77,7 +81,7 @@ TEST_P(BadAddress, IsRefusedBeforeAnyRequest) {
 INSTANTIATE_TEST_SUITE_P(Addresses, BadAddress,
                          testing::Values(L"ftp://example.com/app.zip", L"https:///app.zip", L"https://example.com:0/a",
                                          L"https://example.com:65536/a", L"https://example.com:8x/a",
-                                         L"app.zip", L"https://exa mple.com/a", L""));
+                                         L"app.zip", L"https://exa mple.com/a", L""), CaseName());
 
 TEST(UriRequestTarget, EncodesWhatMayNotStandInTheRequestLine) {
     TUri uri(L"https://example.com/new files/アプリ.zip?name=a b");
@@ -94,6 +98,7 @@ struct HeadCase {
     std::string finalPath;        // URL.URI below the base; empty: unchecked
     int64_t contentLength;
     TDateTimeParts lastModified;  // TZ=Asia/Tokyo
+    friend void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const TDateTimeParts kServerDate{1994, 11, 15, 17, 12, 31};  // 08:12:31 GMT
@@ -142,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"UnreachableRedirectKeepsItsStatus", "/to/301?u=https://localhost:1/{tag}/app.zip", true, 301,
                  "", 0, {}},
         HeadCase{"RedirectToABadAddress", "/to/302?u=ftp://localhost/{tag}", true, 302, "", 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(HeadFailure, StatusFailureIsAProtocolExceptionWithTheCode) {
     THttpClient http;
@@ -221,6 +226,7 @@ struct GetCase {
     int64_t size;
     int64_t workMax;
     bool reserves;  // the stream is sized to the announced length before the body
+    friend void PrintTo(const GetCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GetBody : public testing::TestWithParam<GetCase> {};
@@ -258,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Server, GetBody,
                          testing::Values(GetCase{"ContentLength", "/file/{size}/{tag}/app.zip", 3000000, 3000000, true},
                                          GetCase{"UntilClose", "/nolen/{size}/{tag}/app.zip", 3000000, 0, false},
                                          GetCase{"Chunked", "/chunked/{size}/{tag}/app.zip", 3000000, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(GetBody, EmptyBodyCompletes) {
     THttpClient http;
@@ -272,6 +278,7 @@ struct GetFailureCase {
     std::string route;
     int64_t maxKept;  // the stream keeps at most this many bytes, all of the body
     int code;
+    friend void PrintTo(const GetFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GetFailure : public testing::TestWithParam<GetFailureCase> {};
@@ -301,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GetFailureCase{"ErrorStatusWritesNothing", "/status/404/{tag}/app.zip", 0, 404},
                     GetFailureCase{"SilentServer", "/stall/20/{tag}", 0, 0},
                     GetFailureCase{"ServerFallsSilentInTheBody", "/stallbody/20/5000/{tag}", 10, 200}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Wine 8's WinHTTP ends a chunked body that breaks off as if it were complete
 // (and hands over the broken chunk's first bytes); Windows reports the error.
@@ -362,6 +369,7 @@ struct RefusedCase {
     std::string route;  // {plain}: the plain listener's port; {tag}
     std::string refused;  // the address named, below http://localhost:{plain}
     int code;
+    friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RedirectToPlainHttp : public testing::TestWithParam<RefusedCase> {};
@@ -401,13 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/file/10/{tag}/app.zip", 301},
                     RefusedCase{"SchemeInUpperCase", L"HEAD", "/to/302?u=HTTP://localhost:{plain}/{tag}/app.zip",
                                 "/{tag}/app.zip", 302}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct FollowedCase {
     const char* name;
     bool httpsOnly;
     std::string route;     // {https}, {plain}: the listeners' ports; {tag}
     std::string listener;  // that served the body
+    friend void PrintTo(const FollowedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RedirectFollowed : public testing::TestWithParam<FollowedCase> {};
@@ -441,13 +450,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "https"},
                     // Off by default: the rule is the caller's choice.
                     FollowedCase{"PlainWhenNotAsked", false, "/plain/302/file/10/{tag}/app.zip", "http"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // HeadLocation follows the last answer's Location by hand: the same rule.
 struct LocationCase {
     const char* name;
     std::string route;  // answers 302 to a HEAD without redirects followed
     bool refused;
+    friend void PrintTo(const LocationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HeadLocation : public testing::TestWithParam<LocationCase> {};
@@ -476,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Server, HeadLocation,
                          testing::Values(LocationCase{"ToPlainHttp", "/plain/302/file/10/{tag}/app.zip", true},
                                          LocationCase{"RelativeStaysHttps", "/to/302?u=../file/10/{tag}/app.zip",
                                                       false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---- TLS ----
 
@@ -484,6 +494,7 @@ struct TlsCase {
     const char* name;
     std::string listener;
     const wchar_t* host;
+    friend void PrintTo(const TlsCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TlsRefused : public testing::TestWithParam<TlsCase> {};
@@ -513,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Server, TlsRefused,
                          testing::Values(TlsCase{"SelfSigned", "selfsigned", L"localhost"},
                                          TlsCase{"NameMismatch", "https", L"127.0.0.1"},
                                          TlsCase{"OlderThanTls12", "tls11", L"localhost"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Plain, HttpWithAnExplicitPortWorks) {
     THttpClient http;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <atomic>
 #include <thread>
 
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "https でないアドレスへの転送は拒否しました: http://localhost:{plain}/file/10/{tag}/app.zip."},
         InfoCase{"TemporarilyAtPlainHttp", "/plain/307/file/10/{tag}/app.zip", "", L"_tervast64",
                  "https でないアドレスへの転送は拒否しました: http://localhost:{plain}/file/10/{tag}/app.zip."}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // ---------------------------------------------------------------- download
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <algorithm>
-#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "Exceptions.h"
 #include "FixturePaths.h"
 #include "Raises.h"
@@ -19,6 +21,7 @@ namespace {
 
 struct CollapseCase {
     std::wstring Text, Expected;
+    friend void PrintTo(const CollapseCase& c, std::ostream* out) { *out << "\"" << ToUtf8(c.Text) << "\""; }
 };
 
 class CollapseSpacesCases : public ::testing::TestWithParam<CollapseCase> {};
@@ -33,12 +36,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, CollapseSpacesCases,
                                            CollapseCase{L"a\tb", L"a\tb"},          // a tab inside stays
                                            CollapseCase{L"\ta b\t\r\n", L"a b"},    // control codes at the ends go
                                            CollapseCase{L"a \t  b", L"a \t b"},     // a tab ends a run
-                                           CollapseCase{L"a\u3000\u3000b", L"a\u3000\u3000b"}));
+                                           CollapseCase{L"a\u3000\u3000b", L"a\u3000\u3000b"}), CaseName());
 
 struct FieldCase {
     std::wstring Delimiter, Text;
     int32_t N;
     std::wstring Expected;
+    friend void PrintTo(const FieldCase& c, std::ostream* out) {
+        *out << "field " << c.N << " of \"" << ToUtf8(c.Text) << "\" at \"" << ToUtf8(c.Delimiter) << "\"";
+    }
 };
 
 class DelimitedFieldCases : public ::testing::TestWithParam<FieldCase> {};
@@ -61,12 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // A run of spaces as the delimiter does not collapse the text.
                       FieldCase{L"  ", L"a    b", 2, L""}, FieldCase{L"  ", L"a    b", 3, L"b"},
                       // A longer delimiter is skipped whole.
-                      FieldCase{L"::", L"a::b::c", 2, L"b"}));
+                      FieldCase{L"::", L"a::b::c", 2, L"b"}), CaseName());
 
 struct PadCase {
     std::wstring Text;
     int32_t Width;
     std::wstring Pad, Expected;
+    friend void PrintTo(const PadCase& c, std::ostream* out) {
+        *out << "\"" << ToUtf8(c.Text) << "\" to " << c.Width << " with \"" << ToUtf8(c.Pad) << "\"";
+    }
 };
 
 class PadLeftWithCases : public ::testing::TestWithParam<PadCase> {};
@@ -79,7 +88,7 @@ TEST_P(PadLeftWithCases, PadsNeverCuts) {
 INSTANTIATE_TEST_SUITE_P(Numbers, PadLeftWithCases,
                          ::testing::Values(PadCase{L"7", 2, L"0", L"07"}, PadCase{L"12", 2, L"0", L"12"},
                                            PadCase{L"100", 2, L"0", L"100"}, PadCase{L"7", 0, L"0", L"7"},
-                                           PadCase{L"7", -5, L"0", L"7"}, PadCase{L"7", 3, L"ab", L"abab7"}));
+                                           PadCase{L"7", -5, L"0", L"7"}, PadCase{L"7", 3, L"ab", L"abab7"}), CaseName());
 
 // GetVersionInfoString on the fixture programs.
 struct VersionCase {
@@ -87,7 +96,8 @@ struct VersionCase {
     TVersionInfoKey Key;
     std::wstring Expected;  // exactly, U+0000 included
     friend void PrintTo(const VersionCase& c, std::ostream* os) {
-        *os << std::string(c.Exe, c.Exe + std::wcslen(c.Exe)) << " key " << c.Key;
+        std::wstring exe = c.Exe;
+        *os << ToUtf8(exe.substr(exe.find_last_of(L'\\') + 1)) << " key " << c.Key;
     }
 };
 
@@ -111,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{fixture_exe::second_translation, vkInternalName, L""},
         VersionCase{fixture_exe::second_translation, vkCompanyName, L"First Translation\0"s},
         // Three U+0000 and the terminator: four code units, all U+0000.
-        VersionCase{fixture_exe::nul_name, vkInternalName, std::wstring(4, L'\0')}));
+        VersionCase{fixture_exe::nul_name, vkInternalName, std::wstring(4, L'\0')}), CaseName());
 
 TEST(VersionStringErrors, NoTranslationTableRaises) {
     ExpectRaises<Exception>([] { GetVersionInfoString(fixture_exe::no_translation, vkInternalName); },

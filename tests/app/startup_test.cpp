@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <string>
 
 #include "Driver.h"
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"InternalNameOnlyInSecondTranslation", Quoted(fixture_exe::second_translation),
                              L"エラー", kNoAddress},
                     ExitCase{"InternalNameOfNulsOnly", Quoted(fixture_exe::nul_name), L"エラー", kNoAddress}),
-    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(Startup, NoAddressLeavesAnExistingSettingsFileUnchanged) {
     ToolCase tool;
@@ -261,6 +263,7 @@ TEST(Settings, ChangedControlsAreWrittenWhenTheWindowCloses) {
 struct BoolCase {
     const wchar_t* Value;
     bool On;
+    friend void PrintTo(const BoolCase& c, std::ostream* out) { *out << "\"" << ToUtf8(c.Value) << (c.On ? "\" is on" : "\" is off"); }
 };
 class SettingsBoolean : public testing::TestWithParam<BoolCase> {};
 
@@ -275,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsBoolean,
                          testing::Values(BoolCase{L"0", false}, BoolCase{L"0x0", false}, BoolCase{L"$0", false},
                                          BoolCase{L"1", true}, BoolCase{L"2", true}, BoolCase{L"-1", true},
                                          BoolCase{L"0x10", true}, BoolCase{L"abc", true}, BoolCase{L"0.5", true},
-                                         BoolCase{L"", true}));
+                                         BoolCase{L"", true}), CaseName());
 
 TEST(Settings, EmptyKeyGivesAnEmptyFieldAndOddCountsStay) {
     ToolCase tool;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -276,6 +278,7 @@ struct TitledWindowCase {
     const char* Name;
     const wchar_t* Fixture;
     const wchar_t* Owner;  // title of the owner window, or nullptr
+    friend void PrintTo(const TitledWindowCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class UpdatedWindow : public UpdateRun, public testing::WithParamInterface<TitledWindowCase> {};
@@ -305,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     Restart, UpdatedWindow,
     testing::Values(TitledWindowCase{"WithoutOwner", fixture_exe::updated_app, nullptr},
                     TitledWindowCase{"WithMinimisedOwner", fixture_exe::owned_updated_app, L"Tervast fixture owner"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // ------------------------------------------------------------ early ends
 
@@ -367,6 +370,7 @@ struct BadReleaseCase {
     const char* Name;
     const wchar_t* Release;               // made by make_releases.py
     std::vector<std::wstring> Named;      // what the error must name
+    friend void PrintTo(const BadReleaseCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class BadRelease : public UpdateRun, public testing::WithParamInterface<BadReleaseCase> {};
@@ -404,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadReleaseCase{"OverlappingEntries", L"overlapping_entries.zip", {L"payload.bin", L"target.exe"}},
                     BadReleaseCase{"WithoutTheExecutable", L"no_executable.zip", {L"target.exe が含まれていません"}},
                     BadReleaseCase{"NotAnArchive", L"not_an_archive.zip", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // Unpacking into the tool's folder can never replace a target elsewhere:
 // refused before the backup and the download.
@@ -463,6 +467,7 @@ struct GiveUpCase {
     UINT Message;
     WPARAM Key;
     LPARAM Flags;
+    friend void PrintTo(const GiveUpCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class GivingUp : public UpdateRun, public testing::WithParamInterface<GiveUpCase> {};
@@ -488,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(Wait, GivingUp,
                          testing::Values(GiveUpCase{"Escape", WM_KEYDOWN, VK_ESCAPE, 0},
                                          GiveUpCase{"AltF4", WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29},
                                          GiveUpCase{"CloseRequest", WM_CLOSE, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // The message window goes out of sight without the user giving up: hidden
 // by another program, or with its owner minimised (Windows hides owned
@@ -553,7 +558,7 @@ TEST_P(HiddenMessage, TheWaitGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
                          testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     PublishNewTarget();
@@ -613,6 +618,7 @@ struct PlainRedirectCase {
     const char* Name;
     const wchar_t* Route;
     bool RefusedAtStartUp;
+    friend void PrintTo(const PlainRedirectCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class PlainRedirect : public UpdateRun, public testing::WithParamInterface<PlainRedirectCase> {};
@@ -651,7 +657,7 @@ TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
 INSTANTIATE_TEST_SUITE_P(Https, PlainRedirect,
                          testing::Values(PlainRedirectCase{"OnTheHead", L"plain/302/static", true},
                                          PlainRedirectCase{"OnTheGetOnly", L"plainget/302/static", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // ------------------------------------------------------------ generations
 
@@ -660,6 +666,7 @@ struct GenerationCase {
     bool Enabled;
     const wchar_t* Count;  // text of the count field at the click
     std::vector<std::wstring> Expected;  // "{today}" stands for this run's stamp
+    friend void PrintTo(const GenerationCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class Generations : public UpdateRun, public testing::WithParamInterface<GenerationCase> {};
@@ -697,6 +704,6 @@ INSTANTIATE_TEST_SUITE_P(
         GenerationCase{"LettersKeepThree", true, L"abc", {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}},
         GenerationCase{"HexCount", true, L"$2", {L"240103_01.zip", L"{today}_01.zip"}},
         GenerationCase{"ZeroDeletesAll", true, L"0", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 }  // namespace

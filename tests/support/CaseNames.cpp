@@ -1,8 +1,8 @@
 #include "CaseNames.h"
 
-std::string PrintedCaseName::SafeCaseName(std::size_t index, const std::string& printed) {
+std::string SafeCaseName(std::size_t index, const std::string& printed) {
     constexpr std::size_t longest = 48;
-    std::string name = std::to_string(index);
+    std::string name = std::to_string(index) + '_';
     for (char c : printed) {
         if (name.size() >= longest) break;
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

@@ -8,20 +8,19 @@
 #include <cstddef>
 #include <string>
 
-// For cases that carry their own Name.
+// Letters, digits and single '_' only, as gtest wants a name: the case's
+// number and what is printed of it.
+std::string SafeCaseName(std::size_t index, const std::string& printed);
+
+// The case's own name when it carries one (Name, Label, label or name); else its
+// number and what PrintTo says of it.
 struct CaseName {
     template <class Case>
     std::string operator()(const testing::TestParamInfo<Case>& info) const {
-        return std::string(info.param.Name);
+        if constexpr (requires { info.param.Name; }) return std::string(info.param.Name);
+        else if constexpr (requires { info.param.Label; }) return std::string(info.param.Label);
+        else if constexpr (requires { info.param.label; }) return std::string(info.param.label);
+        else if constexpr (requires { info.param.name; }) return std::string(info.param.name);
+        else return SafeCaseName(info.index, testing::PrintToString(info.param));
     }
-};
-
-// For cases without one: the case's number and what PrintTo says of it.
-struct PrintedCaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& info) const {
-        return SafeCaseName(info.index, testing::PrintToString(info.param));
-    }
-    // Letters, digits and single '_' only, as gtest wants a name.
-    static std::string SafeCaseName(std::size_t index, const std::string& printed);
 };

@@ -178,6 +178,7 @@ struct FaultCase {
     int64_t room;
     bool refuseOverwrite;
     const char* kind;
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class FailingArchiveTest : public ::testing::TestWithParam<FaultCase> {};
@@ -214,4 +215,4 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailingArchiveTest,
                          ::testing::Values(FaultCase{"DiskFullInLocalHeader", 50, false, "EZipException"},
                                            FaultCase{"DiskFullInData", 5000, false, "EWriteError"},
                                            FaultCase{"RewriteOfLocalHeader", INT64_MAX, true, "EZipException"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         CaseName());

@@ -5,6 +5,7 @@ struct DecodeCase {
     std::string bytes;
     unsigned codePage;
     std::string expectedUtf8;
+    friend void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -24,7 +25,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Cp932BadTrail", "a\x81", 932, "a\xE3\x83\xBB"},
         DecodeCase{"Utf8Broken", "a\xE6\x97z\xFF", 65001, "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
         DecodeCase{"Empty", "", 932, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseName());
 
 TEST(EncodeTest, RoundTripsAndReplacesWhatCp932Lacks) {
     EXPECT_EQ(EncodeText(FromUtf8("日本"), 932), "\x93\xFA\x96\x7B");

@@ -8,6 +8,7 @@ namespace {
 struct DataPath {
     const char* label;
     std::function<void(const std::wstring& archive, const std::wstring& folder)> run;
+    friend void PrintTo(const DataPath& c, std::ostream* out) { *out << c.label; }
 };
 
 const DataPath kDataPaths[] = {

@@ -6,6 +6,7 @@ struct NamePair {
     const char* a;
     const char* b;
     bool same;
+    friend void PrintTo(const NamePair& c, std::ostream* out) { *out << c.a << (c.same ? " is " : " is not ") << c.b; }
 };
 
 class SameFileNameTest : public ::testing::TestWithParam<NamePair> {};
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the forms of the kana do.
         NamePair{"ソフト/表.txt", "ソフト\\表.TXT", true}, NamePair{"日本/予定表.csv", "日本//予定表.CSV.", true},
         NamePair{"カタカナ.txt", "ｶﾀｶﾅ.txt", false}, NamePair{"が.txt", "か.txt", false},
-        NamePair{"ひらがな.txt", "ヒラガナ.txt", false}));
+        NamePair{"ひらがな.txt", "ヒラガナ.txt", false}), CaseName());
 
 TEST(FileNameKeyTest, IsTheBackslashFormInCapitals) {
     EXPECT_EQ(FileNameKey(L"a//./b.txt."), L"A\\B.TXT");

@@ -60,7 +60,7 @@ TEST_P(RewriteTest, ReadWriteAndCloseRewritesByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Peers, RewriteTest,
                          ::testing::Values("infozip_deflated.zip", "infozip_pipe.zip", "python_comments.zip",
-                                           "python_sjis.zip", "names.zip"));
+                                           "python_sjis.zip", "names.zip"), CaseName());
 
 // Archive comments of every length up to the field's limit are found again;
 // longer ones are cut to 65,535 bytes when written.
@@ -89,7 +89,7 @@ TEST_P(CommentLengthTest, ArchiveWithCommentReopens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CommentLengthTest,
-                         ::testing::Values(0u, 1u, 1030u, 65513u, 65514u, 65535u, 70000u));
+                         ::testing::Values(0u, 1u, 1030u, 65513u, 65514u, 65535u, 70000u), CaseName());
 
 TEST(FormatTest, SignatureInsideTheCommentWinsAsTheNearestToTheEnd) {
     TBytesStream s;
@@ -127,6 +127,7 @@ struct BadArchiveCase {
     const char* label;
     std::string bytes;
     const wchar_t* message;
+    friend void PrintTo(const BadArchiveCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BadArchiveTest : public ::testing::TestWithParam<BadArchiveCase> {};
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArchiveCase{"CentralCutShort",
                        std::string("PK\x01\x02\0\0", 6) + std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\x06\0\0\0\0\0\0\0\0\0", 22),
                        zip_msg::ReadError}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseName());
 
 TEST(FormatTest, Zip64ArchiveIsRefused) {
     TZipFile zip;
@@ -171,6 +172,7 @@ struct LocatorCase {
     size_t fieldOffset;  // in the end record; 0: left as written
     std::string marker;
     bool refused;
+    friend void PrintTo(const LocatorCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class Zip64LocatorTest : public ::testing::TestWithParam<LocatorCase> {};
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, Zip64LocatorTest,
                                            LocatorCase{"EntryCount", 8, "\xFF\xFF\xFF\xFF", true},
                                            LocatorCase{"DirectorySize", 12, "\xFF\xFF\xFF\xFF", true},
                                            LocatorCase{"DirectoryOffset", 16, "\xFF\xFF\xFF\xFF", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         CaseName());
 
 TEST(FormatTest, ReadWriteOnAnEmptyStreamWritesTheEndRecord) {
     TBytesStream s;

@@ -3,18 +3,25 @@
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 
-class MethodNameTest : public ::testing::TestWithParam<std::pair<int, const wchar_t*>> {};
+struct MethodCase {
+    int Method;
+    const wchar_t* Text;
+    friend void PrintTo(const MethodCase& c, std::ostream* out) { *out << "method " << c.Method; }
+};
+
+class MethodNameTest : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(MethodNameTest, GivesTheDisplayText) {
-    EXPECT_EQ(CompressionMethodName(static_cast<TZipCompression>(GetParam().first)), GetParam().second);
+    EXPECT_EQ(CompressionMethodName(static_cast<TZipCompression>(GetParam().Method)), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodNameTest,
-                         ::testing::Values(std::pair{0, L"Stored"}, std::pair{8, L"Deflated"},
-                                           std::pair{10, L"Imploded(TERSE)"}, std::pair{12, L"BZIP2"},
-                                           std::pair{18, L"TERSE"}, std::pair{98, L"PPMd version I, Rev 1"},
-                                           std::pair{11, L"Unknown"}, std::pair{99, L"Unknown"},
-                                           std::pair{255, L"Unknown"}));
+                         ::testing::Values(MethodCase{0, L"Stored"}, MethodCase{8, L"Deflated"},
+                                           MethodCase{10, L"Imploded(TERSE)"}, MethodCase{12, L"BZIP2"},
+                                           MethodCase{18, L"TERSE"}, MethodCase{98, L"PPMd version I, Rev 1"},
+                                           MethodCase{11, L"Unknown"}, MethodCase{99, L"Unknown"},
+                                           MethodCase{255, L"Unknown"}),
+                         CaseName());
 
 TEST(StoredStreamTest, PassesEverythingThroughToTheWrappedStream) {
     TBytesStream archive(TBytes(1000, 7));

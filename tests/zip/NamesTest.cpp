@@ -50,6 +50,7 @@ TEST(NamesTest, IndexErrorsAndFirstOfTwoEqualNames) {
 struct CommentCase {
     bool utf8;
     uint16_t expectedLength;
+    friend void PrintTo(const CommentCase& c, std::ostream* out) { *out << (c.utf8 ? "UTF-8" : "code page") << ", " << c.expectedLength << " bytes"; }
 };
 
 class FileCommentTest : public ::testing::TestWithParam<CommentCase> {};
@@ -79,7 +80,7 @@ TEST_P(FileCommentTest, TenKanjiAreStoredInTheArchivesCodePage) {
     ExpectRaises<EZipException>([&] { zip.SetFileComment(0, L"x"); }, zip_msg::NoFileOpenWrite);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, FileCommentTest, ::testing::Values(CommentCase{true, 30}, CommentCase{false, 20}));
+INSTANTIATE_TEST_SUITE_P(CodePages, FileCommentTest, ::testing::Values(CommentCase{true, 30}, CommentCase{false, 20}), CaseName());
 
 TEST(FileCommentTest, LongCommentsAreCutOrRefusedNeverTruncatedByTheField) {
     TBytesStream s;

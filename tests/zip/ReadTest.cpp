@@ -28,7 +28,7 @@ TEST_P(PeerUnzipTest, UnpacksToTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(Peers, PeerUnzipTest,
                          ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
                                            "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
-                                           "empty_deflate"));
+                                           "empty_deflate"), CaseName());
 
 TEST(ReadTest, ShiftJisFolderAndFileAreCreatedByName) {
     TTempFolder dir;
@@ -121,6 +121,7 @@ struct HostileCase {
     const char* kind;      // class of the exception
     std::wstring message;  // its text, or its start when it ends with the entry's name
     bool nothingWritten;   // refused before any file is written
+    friend void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.fixture; }
 };
 
 std::string KindOf(const Exception& e) {
@@ -218,6 +219,7 @@ struct BlockedCase {
     const char* entry;    // the entry the archive holds
     const char* blocker;  // what stands in the way: a file, or a folder when it ends with '/'
     int error;            // the system's error code
+    friend void PrintTo(const BlockedCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
@@ -251,7 +253,7 @@ constexpr int kFileOverFolder = EISDIR;
 INSTANTIATE_TEST_SUITE_P(Blockers, BlockedOutputTest,
                          ::testing::Values(BlockedCase{"FileWhereAFolderGoes", "sub/x.txt", "sub", kFolderOverFile},
                                            BlockedCase{"FolderWhereTheFileGoes", "x.txt", "x.txt/", kFileOverFolder}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         CaseName());
 
 #ifdef _WIN32
 TEST(ReadTest, FolderOnAMissingDriveIsADriveNotFound) {

@@ -29,7 +29,7 @@ TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
 INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
                          ::testing::Values("infozip_stored", "infozip_deflated", "infozip_pipe", "infozip_pipe_file",
                                            "python_sjis", "python_comments", "stored_descriptor", "method_high_byte",
-                                           "empty_deflate"));
+                                           "empty_deflate"), CaseName());
 
 TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
     EXPECT_EQ(ToUtf8(VerifyZipFile(Peer("python_sjis.zip"))),
@@ -45,6 +45,7 @@ TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
 struct ArchiveFault {
     const char* fixture;
     const char* message;  // the whole text
+    friend void PrintTo(const ArchiveFault& c, std::ostream* out) { *out << c.fixture; }
 };
 
 class VerifyFaultTest : public ::testing::TestWithParam<ArchiveFault> {};
@@ -87,6 +88,7 @@ struct OutputNamesCase {
     const char* label;
     std::vector<const char*> names;
     const char* fault;  // empty when the archive is accepted
+    friend void PrintTo(const OutputNamesCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class OutputPathTest : public ::testing::TestWithParam<OutputNamesCase> {};
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "エントリ D は、エントリ d/ が作るフォルダと同じ名前のファイルです"},
         OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
         OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseName());
 
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     TTempFolder dir;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "CodePage.h"
 #include "Files.h"
 #include "FileSystem.h"

@@ -6,17 +6,12 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
-#include <memory>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "SysUtilsWin.h"
 
 namespace {
-
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindCloser>;
 
 // Whether [value, value + bytes) lies inside the buffer.
 bool InBuffer(const std::vector<BYTE>& buffer, const void* value, size_t bytes) {
@@ -120,13 +115,10 @@ void ListFilesByMask(std::vector<std::wstring>& List, const std::wstring& Folder
     pattern += Mask;
 
     WIN32_FIND_DATAW found{};
-    FindHandle search(FindFirstFileW(pattern.c_str(), &found));
-    if (search.get() == INVALID_HANDLE_VALUE) {
-        search.release();
-        return;
-    }
+    TFindHandle search(FindFirstFileW(pattern.c_str(), &found));
+    if (!search) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // also "." and ".."
         List.emplace_back(found.cFileName);
-    } while (FindNextFileW(search.get(), &found));
+    } while (FindNextFileW(search.Get(), &found));
 }

@@ -4,6 +4,7 @@
 #include "Backup.h"
 #include "Download.h"
 #include "ReleaseCheck.h"
+#include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "TerminateUtil.h"
 #include "Unit1.h"
@@ -33,44 +34,40 @@ void DropQueuedClicks(HWND button) {
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     if (!bbtnStart->Enabled()) return;
     bbtnStart->SetEnabled(false);
-    try {
-        const std::wstring target = TargetExecutable();
-        const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
-
-        SetStatus(L"現バージョンのバックアップを作成しています...");
-        const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
-
-        SetStatus(L"最新版をダウンロード中...");
-        const std::wstring archive = DownloadLatestModule();
-        if (archive.empty()) {
-            DropQueuedClicks(bbtnStart->Handle());
-            bbtnStart->SetEnabled(true);
-            return;
-        }
-
-        // The release is checked whole while the target still runs untouched.
-        SetStatus(L"ダウンロードしたリリースを確認しています...");
-        StatusBar1->Update();
-        const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
-
-        SetStatus(L"アプリの終了を待っています...");
-        WaitForExitAndExtract(archive, backupArchive, otherFiles);
-
-        if (ckSedaiFunction->Checked()) {
-            SetStatus(L"世代管理をしています...");
-            int keep = 0;
-            if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
-            const std::wstring name = editBkupDirName->Text();
-            const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
-            PruneGenerations(folder, keep);
-            RenumberGenerations(folder);
-        }
-
-        SetStatus(L"処理完了!!.....アプリを再起動します.....");
-        new TTerminateThread();
-    } catch (...) {
+    // A run that ends early leaves the tool idle again; a completed one ends it.
+    TScopeExit idleAgain([this] {
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
-        throw;
+    });
+    const std::wstring target = TargetExecutable();
+    const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
+
+    SetStatus(L"現バージョンのバックアップを作成しています...");
+    const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
+
+    SetStatus(L"最新版をダウンロード中...");
+    const std::wstring archive = DownloadLatestModule();
+    if (archive.empty()) return;
+
+    // The release is checked whole while the target still runs untouched.
+    SetStatus(L"ダウンロードしたリリースを確認しています...");
+    StatusBar1->Update();
+    const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
+
+    SetStatus(L"アプリの終了を待っています...");
+    WaitForExitAndExtract(archive, backupArchive, otherFiles);
+
+    if (ckSedaiFunction->Checked()) {
+        SetStatus(L"世代管理をしています...");
+        int keep = 0;
+        if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
+        const std::wstring name = editBkupDirName->Text();
+        const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
+        PruneGenerations(folder, keep);
+        RenumberGenerations(folder);
     }
+
+    SetStatus(L"処理完了!!.....アプリを再起動します.....");
+    new TTerminateThread();
+    idleAgain.Release();
 }

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "LaunchApplication.h"
 #include "PaintPump.h"
+#include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "TargetRestore.h"
 #include "TargetWait.h"
@@ -115,14 +116,11 @@ void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& Back
     frmMessage->Show();
     frmMessage->Update();
 
-    try {
+    {
+        TScopeExit hide([] { frmMessage->Close(); });
         TWaitWindow wait;
         DeleteWhenReleased(target, [&wait](unsigned milliseconds) { return wait.Pause(milliseconds); });
-    } catch (...) {
-        frmMessage->Close();
-        throw;
     }
-    frmMessage->Close();
 
     SetStatus(L"最新モジュールを解凍しています...");
     try {

@@ -379,19 +379,14 @@ void TForm::Close() {
 
 bool TForm::Visible() const { return FHandle && IsWindowVisible(FHandle); }
 
-void TForm::DoCreate() {
-    if (!OnCreate) return;
-    try {
-        OnCreate(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
-}
+void TForm::DoCreate() { RunHandler(OnCreate); }
 
-void TForm::DoDestroy() {
-    if (!OnDestroy) return;
+void TForm::DoDestroy() { RunHandler(OnDestroy); }
+
+void TForm::RunHandler(const TNotifyEvent& handler) {
+    if (!handler) return;
     try {
-        OnDestroy(this);
+        handler(this);
     } catch (...) {
         Application->HandleException(this);
     }

@@ -7,6 +7,7 @@
 
 #include "Handles.h"
 #include "PaintPump.h"
+#include "ScopeExit.h"
 
 namespace {
 
@@ -227,49 +228,49 @@ void THttpClient::ReadBody(TExchange& exchange, const TUri& target, TStream& bod
     bool canContinue = announced > kStackBodyLimit && ranges == L"bytes" && !validator.empty();
 
     int64_t received = 0;
-    try {
-        if (announced > 0) {
-            body.SetSize(start + announced);
-            body.SetPosition(start);
-        }
-        if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, announced > 0 ? announced : 0);
-        std::vector<char> buffer(kReadBlock);
-        ULONGLONG lastPump = GetTickCount64();
-        for (int64_t exchangeStart = 0;;) {
-            DWORD got = 0;
-            if (!WinHttpReadData(exchange.Request.Get(), buffer.data(), kReadBlock, &got)) RaiseLastError(target);
-            if (got == 0) {
-                bool stackLimit = received - exchangeStart == kStackBodyLimit && received < announced;
-                if (!stackLimit || !canContinue) break;
-                exchangeStart = received;
-                exchange = TExchange{};
-                std::wstring range = L"Range: bytes=" + std::to_wstring(received) + L"-\r\nIf-Range: " + validator + L"\r\n";
-                exchange = Send(L"GET", target, range);
-                std::wstring contentRange;
-                QueryText(exchange.Request.Get(), WINHTTP_QUERY_CONTENT_RANGE, contentRange);
-                std::wstring expected = L"bytes " + std::to_wstring(received) + L"-" + std::to_wstring(announced - 1) +
-                                        L"/" + std::to_wstring(announced);
-                if (exchange.Status != 206 || contentRange != expected) break;
-                continue;
-            }
-            body.WriteBuffer(buffer.data(), got);
-            received += got;
-            if (OnWork) OnWork(this, TWorkMode::wmRead, received);
-            if (GetTickCount64() - lastPump >= kPumpIntervalMs) {
-                PumpPaintMessages();
-                lastPump = GetTickCount64();
-            }
-        }
-        if (announced >= 0 && received != announced)
-            throw EHttpError(L"本文が途中で切れました (" + std::to_wstring(received) + L" / " +
-                             std::to_wstring(announced) + L" バイト): " + target.URI());
-    } catch (...) {
+    // A body that ends early leaves the stream as long as what arrived.
+    TScopeExit trim([&] {
         try {
             body.SetSize(start + received);
             body.SetPosition(start + received);
         } catch (...) {
-            // the first failure is the one to report
+            // the failure that ended the body is the one to report
         }
-        throw;
+    });
+    if (announced > 0) {
+        body.SetSize(start + announced);
+        body.SetPosition(start);
     }
+    if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, announced > 0 ? announced : 0);
+    std::vector<char> buffer(kReadBlock);
+    ULONGLONG lastPump = GetTickCount64();
+    for (int64_t exchangeStart = 0;;) {
+        DWORD got = 0;
+        if (!WinHttpReadData(exchange.Request.Get(), buffer.data(), kReadBlock, &got)) RaiseLastError(target);
+        if (got == 0) {
+            bool stackLimit = received - exchangeStart == kStackBodyLimit && received < announced;
+            if (!stackLimit || !canContinue) break;
+            exchangeStart = received;
+            exchange = TExchange{};
+            std::wstring range = L"Range: bytes=" + std::to_wstring(received) + L"-\r\nIf-Range: " + validator + L"\r\n";
+            exchange = Send(L"GET", target, range);
+            std::wstring contentRange;
+            QueryText(exchange.Request.Get(), WINHTTP_QUERY_CONTENT_RANGE, contentRange);
+            std::wstring expected = L"bytes " + std::to_wstring(received) + L"-" + std::to_wstring(announced - 1) +
+                                    L"/" + std::to_wstring(announced);
+            if (exchange.Status != 206 || contentRange != expected) break;
+            continue;
+        }
+        body.WriteBuffer(buffer.data(), got);
+        received += got;
+        if (OnWork) OnWork(this, TWorkMode::wmRead, received);
+        if (GetTickCount64() - lastPump >= kPumpIntervalMs) {
+            PumpPaintMessages();
+            lastPump = GetTickCount64();
+        }
+    }
+    if (announced >= 0 && received != announced)
+        throw EHttpError(L"本文が途中で切れました (" + std::to_wstring(received) + L" / " +
+                         std::to_wstring(announced) + L" バイト): " + target.URI());
+    trim.Release();
 }

@@ -4,18 +4,18 @@
 #include "Backup.h"
 #include "Download.h"
 #include "ReleaseCheck.h"
+#include "RunWindows.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "TerminateUtil.h"
 #include "Unit1.h"
 #include "UpdateStep.h"
+#include "messageFrm.h"
 
 namespace {
 
 constexpr int DefaultGenerationCount = 3;
 constexpr const wchar_t* DefaultBackupFolderName = L"korvane_bkup";
-
-void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
 // Clicks on the start button that queued up while the run held the window
 // thread must not start another run.
@@ -39,26 +39,33 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
     });
+    TRunWindows screen(*this, *frmMessage);
+
     const std::wstring target = TargetExecutable();
     const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
 
-    SetStatus(L"現バージョンのバックアップを作成しています...");
+    screen.SetStatus(L"現バージョンのバックアップを作成しています...");
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
 
-    SetStatus(L"最新版をダウンロード中...");
+    screen.SetStatus(L"最新版をダウンロード中...");
     const std::wstring archive = DownloadLatestModule();
     if (archive.empty()) return;
 
     // The release is checked whole while the target still runs untouched.
-    SetStatus(L"ダウンロードしたリリースを確認しています...");
+    screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
     const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
 
-    SetStatus(L"アプリの終了を待っています...");
-    WaitForExitAndExtract(archive, backupArchive, otherFiles);
+    screen.SetStatus(L"アプリの終了を待っています...");
+    WaitForExitAndExtract({.Target = target,
+                           .Folder = ApplicationFolder(),
+                           .Archive = archive,
+                           .BackupArchive = backupArchive,
+                           .OtherFiles = otherFiles},
+                          screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {
-        SetStatus(L"世代管理をしています...");
+        screen.SetStatus(L"世代管理をしています...");
         int keep = 0;
         if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
         const std::wstring name = editBkupDirName->Text();
@@ -67,7 +74,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
         RenumberGenerations(folder);
     }
 
-    SetStatus(L"処理完了!!.....アプリを再起動します.....");
+    screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
     new TTerminateThread();
     idleAgain.Release();
 }

@@ -97,6 +97,25 @@ std::wstring GetVersionInfoString(const std::wstring& FileName, TVersionInfoKey 
     return result;
 }
 
+std::wstring CleanVersionString(const std::wstring& value) {
+    std::wstring cleaned;
+    cleaned.reserve(value.size());
+    for (wchar_t c : value)
+        if (c != L'\0') cleaned += c;
+    std::wstring result;
+    result.reserve(cleaned.size() + 8);
+    size_t from = 0;
+    for (;;) {
+        size_t at = cleaned.find(L"http:", from);
+        if (at == std::wstring::npos) break;
+        result.append(cleaned, from, at - from);
+        result += L"https:";
+        from = at + 5;
+    }
+    result.append(cleaned, from, std::wstring::npos);
+    return result;
+}
+
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,
                                   const std::wstring& Extension) {
     for (uint64_t n = 1;; ++n) {

@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "VersionResource.h"
+#include "kvlib.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cwchar>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "SysUtilsWin.h"
 #include "Paths.h"
 #include "ZipFiles.h"
@@ -44,18 +44,13 @@ void CopyTarget(const std::wstring& target, const std::wstring& copy) {
     throw EInOutError(SysErrorMessage(static_cast<int>(error)));
 }
 
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-
 bool FolderHasEntries(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
-    HANDLE first = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (first == INVALID_HANDLE_VALUE) return false;
-    std::unique_ptr<std::remove_pointer_t<HANDLE>, FindCloser> search(first);
+    TFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search) return false;
     do {
         if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0) return true;
-    } while (FindNextFileW(search.get(), &found));
+    } while (FindNextFileW(search.Get(), &found));
     return false;
 }
 

@@ -6,25 +6,17 @@
 #include "Dialogs.h"
 #include "FileStream.h"
 #include "HttpClient.h"
+#include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "Unit1.h"
 
 namespace {
 
-// Runs on every way out of a routine, an exception included.
-class TClosingSteps {
-public:
-    explicit TClosingSteps(THttpClient& http) : FHttp(http) {}
-    ~TClosingSteps() {
-        FHttp.Disconnect();
-        Screen->SetCursor(crDefault);
-    }
-    TClosingSteps(const TClosingSteps&) = delete;
-    TClosingSteps& operator=(const TClosingSteps&) = delete;
-
-private:
-    THttpClient& FHttp;
-};
+// The closing steps of the server query and the download, on every way out.
+void EndRequests(THttpClient& http) {
+    http.Disconnect();
+    Screen->SetCursor(crDefault);
+}
 
 }  // namespace
 
@@ -73,7 +65,7 @@ void ShowServerFileInfo(const std::wstring& address) {
     THttpClient& http = *form.IdHTTP1;
     form.Memo1->Lines->Clear();
     Screen->SetCursor(crHourGlass);
-    TClosingSteps closing(http);
+    TScopeExit closing([&http] { EndRequests(http); });
     if (!HeadWithRetry(http, address)) {
         MessageDlg(kServerFileNotFound, TMsgDlgType::mtInformation, mbOK);
         return;
@@ -94,7 +86,7 @@ std::wstring DownloadLatestModule() {
     std::wstring address = form.editAutoupdateFileURL->Text();
     form.ProgressBar1->SetPosition(0);
     Screen->SetCursor(crHourGlass);
-    TClosingSteps closing(http);
+    TScopeExit closing([&http] { EndRequests(http); });
     if (!HeadWithRetry(http, address)) {
         MessageDlg(kServerFileNotFound, TMsgDlgType::mtInformation, mbOK);
         return L"";
@@ -105,13 +97,8 @@ std::wstring DownloadLatestModule() {
     {
         auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
         form.AStream = stream.get();
-        try {
-            http.Get(finalAddress, *stream);
-        } catch (...) {
-            form.AStream = nullptr;
-            throw;
-        }
-        form.AStream = nullptr;
+        TScopeExit streamGone([&form] { form.AStream = nullptr; });
+        http.Get(finalAddress, *stream);
     }
     form.StatusBar1->SetSimpleText(L"ダウンロード終了");
     return path;

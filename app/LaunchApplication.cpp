@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Handles.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void LaunchApplication(const std::wstring& Executable, const std::wstring& Param
                         nullptr, &startup, &process)) {
         throw Exception(L"起動できませんでした");
     }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    // Closed at once: the tool neither waits for the target nor watches it.
+    TKernelHandle started(process.hProcess);
+    TKernelHandle firstThread(process.hThread);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "SysUtilsWin.h"
 
 namespace {
@@ -16,15 +17,11 @@ void CheckDeletable(const std::wstring& path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         throw Exception(FormatText(L"%s は読み取り専用のため置き換えられません", {path}));
     }
-    HANDLE file = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_ACCESS_DENIED) {
-            throw Exception(FormatText(L"%s を削除する権限がありません", {path}));
-        }
-        return;
+    TKernelHandle file(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file && GetLastError() == ERROR_ACCESS_DENIED) {
+        throw Exception(FormatText(L"%s を削除する権限がありません", {path}));
     }
-    CloseHandle(file);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "TerminateUtil.h"
 
 #include "Exceptions.h"
+#include "Handles.h"
 
 namespace {
 constexpr DWORD TerminateDelayMs = 4000;
 }
 
 TTerminateThread::TTerminateThread() {
-    HANDLE thread = CreateThread(nullptr, 0, &TTerminateThread::ThreadProc, this, 0, nullptr);
-    if (thread == nullptr) {
+    TKernelHandle thread(CreateThread(nullptr, 0, &TTerminateThread::ThreadProc, this, 0, nullptr));
+    if (!thread) {
         throw Exception(L"スレッドの作成に失敗しました");
     }
-    CloseHandle(thread);
 }
 
 DWORD WINAPI TTerminateThread::ThreadProc(LPVOID self) {
@@ -23,10 +23,9 @@ DWORD WINAPI TTerminateThread::ThreadProc(LPVOID self) {
 
 void TTerminateThread::Execute() {
     Sleep(TerminateDelayMs);
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, GetCurrentProcessId());
-    if (process == nullptr) {
+    TKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, GetCurrentProcessId()));
+    if (!process) {
         return;
     }
-    TerminateProcess(process, 0);
-    CloseHandle(process);
+    TerminateProcess(process.Get(), 0);
 }

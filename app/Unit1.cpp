@@ -41,25 +41,6 @@ std::wstring TargetExecutable() { return ParamStr(1); }
 
 std::wstring SettingsFileName() { return ApplicationFolder() + L"_Tervast.ini"; }
 
-std::wstring CleanVersionString(const std::wstring& value) {
-    std::wstring cleaned;
-    cleaned.reserve(value.size());
-    for (wchar_t c : value)
-        if (c != L'\0') cleaned += c;
-    std::wstring result;
-    result.reserve(cleaned.size() + 8);
-    size_t from = 0;
-    for (;;) {
-        size_t at = cleaned.find(L"http:", from);
-        if (at == std::wstring::npos) break;
-        result.append(cleaned, from, at - from);
-        result += L"https:";
-        from = at + 5;
-    }
-    result.append(cleaned, from, std::wstring::npos);
-    return result;
-}
-
 void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
     // 1. The target's path, the first argument.
     std::wstring target = TargetExecutable();

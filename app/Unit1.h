@@ -61,5 +61,3 @@ extern TfrmAutoUpdateKorvane* frmAutoUpdateKorvane;
 std::wstring TargetExecutable();
 // The settings file: the tool's folder followed by "_Tervast.ini".
 std::wstring SettingsFileName();
-// Every U+0000 removed, then every "http:" (exact case) replaced by "https:".
-std::wstring CleanVersionString(const std::wstring& value);

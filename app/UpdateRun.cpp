@@ -4,17 +4,18 @@
 #include "Backup.h"
 #include "Download.h"
 #include "ReleaseCheck.h"
+#include "RunWindows.h"
+#include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "TerminateUtil.h"
 #include "Unit1.h"
 #include "UpdateStep.h"
+#include "messageFrm.h"
 
 namespace {
 
 constexpr int DefaultGenerationCount = 3;
 constexpr const wchar_t* DefaultBackupFolderName = L"korvane_bkup";
-
-void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
 // Clicks on the start button that queued up while the run held the window
 // thread must not start another run.
@@ -33,44 +34,47 @@ void DropQueuedClicks(HWND button) {
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     if (!bbtnStart->Enabled()) return;
     bbtnStart->SetEnabled(false);
-    try {
-        const std::wstring target = TargetExecutable();
-        const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
-
-        SetStatus(L"現バージョンのバックアップを作成しています...");
-        const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
-
-        SetStatus(L"最新版をダウンロード中...");
-        const std::wstring archive = DownloadLatestModule();
-        if (archive.empty()) {
-            DropQueuedClicks(bbtnStart->Handle());
-            bbtnStart->SetEnabled(true);
-            return;
-        }
-
-        // The release is checked whole while the target still runs untouched.
-        SetStatus(L"ダウンロードしたリリースを確認しています...");
-        StatusBar1->Update();
-        const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
-
-        SetStatus(L"アプリの終了を待っています...");
-        WaitForExitAndExtract(archive, backupArchive, otherFiles);
-
-        if (ckSedaiFunction->Checked()) {
-            SetStatus(L"世代管理をしています...");
-            int keep = 0;
-            if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
-            const std::wstring name = editBkupDirName->Text();
-            const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
-            PruneGenerations(folder, keep);
-            RenumberGenerations(folder);
-        }
-
-        SetStatus(L"処理完了!!.....アプリを再起動します.....");
-        new TTerminateThread();
-    } catch (...) {
+    // A run that ends early leaves the tool idle again; a completed one ends it.
+    TScopeExit idleAgain([this] {
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
-        throw;
+    });
+    TRunWindows screen(*this, *frmMessage);
+
+    const std::wstring target = TargetExecutable();
+    const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
+
+    screen.SetStatus(L"現バージョンのバックアップを作成しています...");
+    const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
+
+    screen.SetStatus(L"最新版をダウンロード中...");
+    const std::wstring archive = DownloadLatestModule();
+    if (archive.empty()) return;
+
+    // The release is checked whole while the target still runs untouched.
+    screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
+    StatusBar1->Update();
+    const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
+
+    screen.SetStatus(L"アプリの終了を待っています...");
+    WaitForExitAndExtract({.Target = target,
+                           .Folder = ApplicationFolder(),
+                           .Archive = archive,
+                           .BackupArchive = backupArchive,
+                           .OtherFiles = otherFiles},
+                          screen, StartUpdatedTarget);
+
+    if (ckSedaiFunction->Checked()) {
+        screen.SetStatus(L"世代管理をしています...");
+        int keep = 0;
+        if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
+        const std::wstring name = editBkupDirName->Text();
+        const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
+        PruneGenerations(folder, keep);
+        RenumberGenerations(folder);
     }
+
+    screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
+    new TTerminateThread();
+    idleAgain.Release();
 }

@@ -3,63 +3,16 @@
 #include <windows.h>
 
 #include "Exceptions.h"
+#include "Forms.h"
 #include "LaunchApplication.h"
-#include "PaintPump.h"
+#include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "TargetRestore.h"
 #include "TargetWait.h"
-#include "Unit1.h"
 #include "ZipFiles.h"
 #include "kvlib.h"
-#include "messageFrm.h"
 
 namespace {
-
-// The pause between two attempts to delete the target. Both windows stay
-// painted and movable; only the user gives up the wait: Escape, Alt+F4, or a
-// close request that reaches the message window. Windows hides the message
-// window while its owner is minimised and shows it again with it; hidden any
-// other way while its owner can be seen, it is shown again here.
-class TWaitWindow {
-public:
-    TWaitWindow() {
-        frmMessage->OnClose = [this](TObject*) { FGiveUp = true; };
-    }
-    ~TWaitWindow() { frmMessage->OnClose = nullptr; }
-    TWaitWindow(const TWaitWindow&) = delete;
-    TWaitWindow& operator=(const TWaitWindow&) = delete;
-
-    bool Pause(unsigned milliseconds) {
-        const ULONGLONG deadline = GetTickCount64() + milliseconds;
-        for (;;) {
-            PumpPaintMessages([this](const MSG& msg) {
-                if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) ||
-                    (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4)) {
-                    FGiveUp = true;
-                }
-            });
-            MSG msg;
-            while (PeekMessageW(&msg, frmMessage->Handle(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) DispatchMessageW(&msg);
-            if (FGiveUp) return false;
-            ShowAgainIfHidden();
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-        }
-    }
-
-private:
-    static void ShowAgainIfHidden() {
-        if (frmMessage->Visible()) return;
-        HWND owner = frmMessage->Owner();
-        if (owner && (!IsWindowVisible(owner) || IsIconic(owner))) return;
-        ShowWindow(frmMessage->Handle(), SW_SHOWNA);
-    }
-
-    bool FGiveUp = false;
-};
-
-void SetStatus(const std::wstring& text) { frmAutoUpdateKorvane->StatusBar1->SetSimpleText(text); }
 
 // "a.dll、b.dat ほか 3 個": a few names, then how many more.
 std::wstring NameList(const std::vector<std::wstring>& files) {
@@ -78,7 +31,9 @@ std::wstring NameList(const std::vector<std::wstring>& files) {
 // began. The error that ends the run says what was done.
 // Others: what the run may have left new besides the executable.
 [[noreturn]] void RestoreAndFail(const std::wstring& message, const std::wstring& others,
-                                 const std::wstring& backupArchive, const std::wstring& target) {
+                                 const TReplacement& replacement, const TStartTarget& start) {
+    const std::wstring& backupArchive = replacement.BackupArchive;
+    const std::wstring& target = replacement.Target;
     if (backupArchive.empty()) throw Exception(message);
     try {
         RestoreFromBackup(backupArchive, target);
@@ -90,7 +45,7 @@ std::wstring NameList(const std::vector<std::wstring>& files) {
     std::wstring report = message + L"\n" + FormatText(L"元のモジュールをバックアップ %s から復元しました", {backupArchive});
     if (!others.empty()) report += L"\n" + others;
     try {
-        LaunchApplication(target, L"", UpdatedApplicationTitle);
+        start(target);
     } catch (const std::exception& error) {
         throw Exception(report + L"\n" + FormatText(L"復元した %s も起動できませんでした: %s",
                                                     {target, TApplication::ExceptionMessage(error)}));
@@ -100,43 +55,38 @@ std::wstring NameList(const std::vector<std::wstring>& files) {
 
 }  // namespace
 
-void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive,
-                           const std::vector<std::wstring>& OtherFiles) {
-    const std::wstring mayBeNew =
-        OtherFiles.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(OtherFiles);
-    const std::wstring areNew = OtherFiles.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(OtherFiles);
+void StartUpdatedTarget(const std::wstring& Executable) {
+    LaunchApplication(Executable, L"", UpdatedApplicationTitle);
+}
 
-    const std::wstring target = TargetExecutable();
+void WaitForExitAndExtract(const TReplacement& Replacement, TRunScreen& Screen, const TStartTarget& Start) {
+    const std::vector<std::wstring>& others = Replacement.OtherFiles;
+    const std::wstring mayBeNew =
+        others.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(others);
+    const std::wstring areNew = others.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(others);
+
+    const std::wstring& target = Replacement.Target;
     const std::wstring displayName = CleanVersionString(GetVersionInfoString(target, vkFileDescription));
 
-    frmMessage->lblMessage1->SetCaption(L"モジュールを更新します");
-    frmMessage->lblMessage2->SetCaption(displayName);
-    frmMessage->lblMessage3->SetCaption(L"を終了してください");
-    frmMessage->Show();
-    frmMessage->Update();
-
-    try {
-        TWaitWindow wait;
-        DeleteWhenReleased(target, [&wait](unsigned milliseconds) { return wait.Pause(milliseconds); });
-    } catch (...) {
-        frmMessage->Close();
-        throw;
+    Screen.ShowWaitMessage(L"モジュールを更新します", displayName, L"を終了してください");
+    {
+        TScopeExit hide([&Screen] { Screen.HideWaitMessage(); });
+        DeleteWhenReleased(target, [&Screen](unsigned milliseconds) { return Screen.Pause(milliseconds); });
     }
-    frmMessage->Close();
 
-    SetStatus(L"最新モジュールを解凍しています...");
+    Screen.SetStatus(L"最新モジュールを解凍しています...");
     try {
-        UnZip(Archive, ApplicationFolder());
+        UnZip(Replacement.Archive, Replacement.Folder);
     } catch (const std::exception& error) {
-        RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, BackupArchive, target);
+        RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, Replacement, Start);
     }
-    if (FileExists(Archive)) DeleteFileW(Archive.c_str());
+    if (FileExists(Replacement.Archive)) DeleteFileW(Replacement.Archive.c_str());
 
     try {
-        LaunchApplication(target, L"", UpdatedApplicationTitle);
+        Start(target);
     } catch (const std::exception& error) {
         RestoreAndFail(TApplication::ExceptionMessage(error) + L"\n" +
                            FormatText(L"リリースの新しい %s は起動できません", {target}),
-                       areNew, BackupArchive, target);
+                       areNew, Replacement, Start);
     }
 }

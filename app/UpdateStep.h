@@ -2,16 +2,33 @@
 // unpack the release over the tool's folder, start the target again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "RunScreen.h"
+
 inline constexpr const wchar_t* UpdatedApplicationTitle = L"アップデートされたアプリ";
 
-// Archive: the downloaded release. BackupArchive: the backup made at the
-// start of this run, from which the target's executable is written again
-// and started when the release cannot be unpacked or its executable cannot
-// start (empty: no way back).
-// OtherFiles: what the release writes besides the executable, named in that
-// error as what may already be new.
-void WaitForExitAndExtract(const std::wstring& Archive, const std::wstring& BackupArchive,
-                           const std::vector<std::wstring>& OtherFiles);
+// What one replacement works on.
+struct TReplacement {
+    std::wstring Target;  // the target's executable
+    std::wstring Folder;  // where the release is unpacked: the tool's folder
+    std::wstring Archive; // the downloaded release
+    // The backup made at the start of this run, from which the target's
+    // executable is written again and started when the release cannot be
+    // unpacked or its executable cannot start (empty: no way back).
+    std::wstring BackupArchive;
+    // What the release writes besides the executable, named in that error
+    // as what may already be new.
+    std::vector<std::wstring> OtherFiles;
+};
+
+// Starts the target's executable; raises when it cannot start.
+using TStartTarget = std::function<void(const std::wstring& Executable)>;
+
+// How the tool starts the target: LaunchApplication with no parameters, which
+// brings a running updated application to the front instead.
+void StartUpdatedTarget(const std::wstring& Executable);
+
+void WaitForExitAndExtract(const TReplacement& Replacement, TRunScreen& Screen, const TStartTarget& Start);

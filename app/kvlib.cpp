@@ -6,17 +6,12 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
-#include <memory>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "SysUtilsWin.h"
 
 namespace {
-
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindCloser>;
 
 // Whether [value, value + bytes) lies inside the buffer.
 bool InBuffer(const std::vector<BYTE>& buffer, const void* value, size_t bytes) {
@@ -102,6 +97,25 @@ std::wstring GetVersionInfoString(const std::wstring& FileName, TVersionInfoKey 
     return result;
 }
 
+std::wstring CleanVersionString(const std::wstring& value) {
+    std::wstring cleaned;
+    cleaned.reserve(value.size());
+    for (wchar_t c : value)
+        if (c != L'\0') cleaned += c;
+    std::wstring result;
+    result.reserve(cleaned.size() + 8);
+    size_t from = 0;
+    for (;;) {
+        size_t at = cleaned.find(L"http:", from);
+        if (at == std::wstring::npos) break;
+        result.append(cleaned, from, at - from);
+        result += L"https:";
+        from = at + 5;
+    }
+    result.append(cleaned, from, std::wstring::npos);
+    return result;
+}
+
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,
                                   const std::wstring& Extension) {
     for (uint64_t n = 1;; ++n) {
@@ -120,13 +134,10 @@ void ListFilesByMask(std::vector<std::wstring>& List, const std::wstring& Folder
     pattern += Mask;
 
     WIN32_FIND_DATAW found{};
-    FindHandle search(FindFirstFileW(pattern.c_str(), &found));
-    if (search.get() == INVALID_HANDLE_VALUE) {
-        search.release();
-        return;
-    }
+    TFindHandle search(FindFirstFileW(pattern.c_str(), &found));
+    if (!search) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // also "." and ".."
         List.emplace_back(found.cFileName);
-    } while (FindNextFileW(search.get(), &found));
+    } while (FindNextFileW(search.Get(), &found));
 }

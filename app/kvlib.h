@@ -45,6 +45,10 @@ std::wstring PadLeftWith(const std::wstring& Text, int32_t Width, const std::wst
 // Exception "情報の取得に失敗しました" when the translation table is missing.
 std::wstring GetVersionInfoString(const std::wstring& FileName, TVersionInfoKey Key);
 
+// A version string as the tool shows and uses it: every U+0000 removed, then
+// every "http:" (exact case) replaced by "https:".
+std::wstring CleanVersionString(const std::wstring& value);
+
 // Folder\Stem_NN + Extension for the first NN from 01 that names no file.
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,
                                   const std::wstring& Extension);

@@ -1,8 +1,9 @@
 // The message window TfrmMessage (form resource TFRMMESSAGE in
-// messageFrmForm.cpp), created hidden at start-up. The wait for the target uses it:
-//   frmMessage->lblMessage2->SetCaption(name);  // labels size themselves
-//   frmMessage->Show(); frmMessage->Update();    // shown, painted at once
-//   frmMessage->Close();                         // hidden again
+// messageFrmForm.cpp), created hidden at start-up. The wait for the target
+// shows it through the run's screen (RunWindows.cpp):
+//   lblMessage2->SetCaption(name);  // labels size themselves
+//   Show(); Update();               // shown, painted at once
+//   Close();                        // hidden again
 #pragma once
 
 #include "Forms.h"

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "CodePage.h"
+#include "ScopeExit.h"
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
@@ -38,12 +39,10 @@ void TZCompressionStream::Deflate(int flush) {
         }
         size_t have = FOut.size() - FZ->avail_out;
         if (have > 0) {
-            try {
-                FDest.WriteBuffer(FOut.data(), static_cast<int64_t>(have));
-            } catch (...) {
-                FFailed = true;
-                throw;
-            }
+            // A stream whose output failed is not finished at destruction.
+            TScopeExit failed([this] { FFailed = true; });
+            FDest.WriteBuffer(FOut.data(), static_cast<int64_t>(have));
+            failed.Release();
         }
         if (flush == Z_FINISH ? rc == Z_STREAM_END : (FZ->avail_in == 0 && FZ->avail_out != 0)) return;
     }

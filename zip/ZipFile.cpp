@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "CodePage.h"
+#include "ScopeExit.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
 
@@ -21,19 +22,6 @@ std::string ReadField(TStream& stream, uint16_t length) {
     if (length) ReadExactly(stream, bytes.data(), length);
     return bytes;
 }
-
-// Runs a cleanup on every way out of a scope.
-template <class F>
-class Finally {
-public:
-    explicit Finally(F f) : FF(std::move(f)) {}
-    ~Finally() { FF(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F FF;
-};
 
 }  // namespace
 
@@ -67,19 +55,18 @@ void TZipFile::Open(TStream& ZipFileStream, TZipMode OpenMode) {
     // A new archive starts at the start of its stream, whatever was written before.
     FEndFileData = 0;
     if (OpenMode == zmRead || OpenMode == zmReadWrite) {
-        try {
-            ReadCentralDirectory();
-        } catch (...) {
+        TScopeExit stayClosed([this] {
             FStream = nullptr;
             FFiles.clear();
-            throw;
-        }
+        });
+        ReadCentralDirectory();
+        stayClosed.Release();
     }
     FMode = OpenMode;
 }
 
 void TZipFile::Close() {
-    Finally reset([this] {
+    TScopeExit reset([this] {
         FMode = zmClosed;
         FFiles.clear();
         FStream = nullptr;

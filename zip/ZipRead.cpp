@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CodePage.h"
+#include "ScopeExit.h"
 #include "ZipMessages.h"
 #include "ZipNames.h"
 #include "ZipSJIS.h"
@@ -103,6 +104,7 @@ void TZipFile::Read(int32_t Index, TBytes& Bytes) {
     TZipHeader local;
     std::unique_ptr<TEntryStream> stream = OpenEntry(Index, local);
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
+    TScopeExit dropPartial([&Bytes] { Bytes.clear(); });
     try {
         if (!(local.Flag & kFlagDataDescriptor)) {
             const int64_t size = central.UncompressedSize;
@@ -130,12 +132,9 @@ void TZipFile::Read(int32_t Index, TBytes& Bytes) {
         stream->CheckEnd();
     } catch (const EReadError&) {
         // Data cut short by the end of the archive.
-        Bytes.clear();
         throw EZipException(zip_msg::ReadError);
-    } catch (...) {
-        Bytes.clear();
-        throw;
     }
+    dropPartial.Release();
 }
 
 void TZipFile::Read(const std::wstring& FileName, TBytes& Bytes) { Read(IndexOf(FileName), Bytes); }
@@ -177,18 +176,15 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
     // Write beside the target and move it into place only when complete and
     // checked, so a failure leaves any earlier file of that name as it was.
     const std::wstring temp = out + L".~unzip";
-    try {
-        {
-            TFileStream file(temp, TFileMode::fmCreate, &out);
-            CopyEntryData(*data, central, local, &file);
-        }
-        int error = 0;
-        if (!MoveFileReplacing(temp, out, error))
-            throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
-    } catch (...) {
-        RemoveQuietly(temp);
-        throw;
+    TScopeExit removeTemp([&temp] { RemoveQuietly(temp); });
+    {
+        TFileStream file(temp, TFileMode::fmCreate, &out);
+        CopyEntryData(*data, central, local, &file);
     }
+    int error = 0;
+    if (!MoveFileReplacing(temp, out, error))
+        throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
+    removeTemp.Release();
 }
 
 void TZipFile::TestEntry(int32_t Index) {

@@ -1,7 +1,6 @@
 #include "Controls.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 #include <vssym32.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "FormResource.h"
+#include "Handles.h"
 #include "WindowProps.h"
 
 namespace {
@@ -21,14 +21,12 @@ HFONT MakeFont(const TFontDef& font, int dpi) {
 }
 
 SIZE TextExtent(HWND window, HFONT font, const std::wstring& text, UINT flags) {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, font);
+    TWindowDC dc(window);
+    TSelectObject selected(dc.Get(), font);
     RECT rect{0, 0, 0, 0};
     std::wstring measured = text;
     if (measured.empty() || measured == L"&") measured += L' ';
-    DrawTextW(dc, measured.c_str(), static_cast<int>(measured.size()), &rect, flags | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
+    DrawTextW(dc.Get(), measured.c_str(), static_cast<int>(measured.size()), &rect, flags | DT_CALCRECT);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -57,12 +55,10 @@ void DrawGlyph(HDC dc, HBITMAP strip, const TGlyphDef& glyph, int index, int x, 
     if (glyph.Pixels.empty()) return;
     // The bottom-left pixel's colour is the transparent one.
     COLORREF transparent = glyph.Pixels[static_cast<size_t>(glyph.Height - 1) * glyph.Width * glyph.NumGlyphs];
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, strip);
-    TransparentBlt(dc, x, y, size, MulDiv(size, glyph.Height, glyph.Width), memory, index * glyph.Width, 0,
+    TMemoryDC memory(CreateCompatibleDC(dc));
+    TSelectObject selected(memory.Get(), strip);
+    TransparentBlt(dc, x, y, size, MulDiv(size, glyph.Height, glyph.Width), memory.Get(), index * glyph.Width, 0,
                    glyph.Width, glyph.Height, transparent);
-    SelectObject(memory, old);
-    DeleteDC(memory);
 }
 
 }  // namespace
@@ -113,8 +109,6 @@ TControl::TControl(TControlHost& host, const wchar_t* name, const wchar_t* capti
 
 TControl::~TControl() {
     if (FHandle && IsWindow(FHandle)) UnmarkWindow(FHandle);
-    if (FFontHandle) DeleteObject(FFontHandle);
-    if (FBrush) DeleteObject(FBrush);
 }
 
 DWORD TControl::Style() const {
@@ -147,9 +141,8 @@ void UnmarkWindow(HWND window) {
 int TControl::Scale(int value) const { return MulDiv(value, FHost.Dpi(), 96); }
 
 void TControl::FontChanged() {
-    if (FFontHandle) DeleteObject(FFontHandle);
-    FFontHandle = MakeFont(FFont, FHost.Dpi());
-    if (FHandle) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), FALSE);
+    FFontHandle.Reset(MakeFont(FFont, FHost.Dpi()));
+    if (FHandle) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), FALSE);
 }
 
 void TControl::ApplyLayout() {
@@ -190,11 +183,10 @@ HBRUSH TControl::ColorBrush() {
     TColor color = EffectiveColor();
     if (color & clSystemColor) return GetSysColorBrush(static_cast<int>(color & 0xFF));
     if (!FBrush || FBrushColor != color) {
-        if (FBrush) DeleteObject(FBrush);
-        FBrush = CreateSolidBrush(ColorToRGB(color));
+        FBrush.Reset(CreateSolidBrush(ColorToRGB(color)));
         FBrushColor = color;
     }
-    return FBrush;
+    return FBrush.Get();
 }
 
 HBRUSH TControl::HandleCtlColor(HDC dc) {
@@ -238,7 +230,7 @@ void TLabel::CreateHandle(HWND parent) {
 
 void TLabel::AdjustBounds() {
     if (!FAutoSize || !FHandle) return;
-    SIZE size = TextExtent(FHandle, FFontHandle, FCaption, DT_EXPANDTABS | DT_SINGLELINE);
+    SIZE size = TextExtent(FHandle, FFontHandle.Get(), FCaption, DT_EXPANDTABS | DT_SINGLELINE);
     // Kept at 96 DPI as the resource gives sizes; the left edge stays.
     FWidth = MulDiv(size.cx, 96, FHost.Dpi());
     FHeight = MulDiv(size.cy, 96, FHost.Dpi());
@@ -342,15 +334,11 @@ void TCheckBox::SetChecked(bool value) {
 TBitBtn::TBitBtn(TControlHost& host, const TControlDef& def)
     : TControl(host, def), FDefault(def.Options & coDefault), FGlyph(def.Glyph) {}
 
-TBitBtn::~TBitBtn() {
-    if (FGlyphBitmap) DeleteObject(FGlyphBitmap);
-}
-
 DWORD TBitBtn::Style() const { return TControl::Style() | BS_OWNERDRAW; }
 
 void TBitBtn::CreateHandle(HWND parent) {
     TControl::CreateHandle(parent);
-    if (FGlyph) FGlyphBitmap = CreateGlyphBitmap(*FGlyph);
+    if (FGlyph) FGlyphBitmap.Reset(CreateGlyphBitmap(*FGlyph));
 }
 
 void TBitBtn::Click() {
@@ -372,11 +360,10 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     bool isDefault = FDefault || focused;
 
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    HTHEME theme = IsThemeActive() ? OpenThemeData(FHandle, L"BUTTON") : nullptr;
+    TThemeData theme(IsThemeActive() ? OpenThemeData(FHandle, L"BUTTON") : nullptr);
     if (theme) {
         int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : isDefault ? PBS_DEFAULTED : PBS_NORMAL;
-        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &r, nullptr);
-        CloseThemeData(theme);
+        DrawThemeBackground(theme.Get(), dc, BP_PUSHBUTTON, state, &r, nullptr);
     } else {
         if (isDefault) {
             FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -392,7 +379,7 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     int offset = pressed ? 1 : 0;
 
     // Glyph left of the text, the pair centred (margin -1, spacing 4).
-    HGDIOBJ oldFont = SelectObject(dc, FFontHandle);
+    TSelectObject font(dc, FFontHandle.Get());
     RECT textRect{0, 0, 0, 0};
     DrawTextW(dc, FCaption.c_str(), -1, &textRect, DT_CALCRECT | DT_SINGLELINE);
     int glyph = FGlyph ? Scale(FGlyph->Width) : 0;
@@ -402,7 +389,7 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
     int cy = r.top + (r.bottom - r.top) / 2 + offset;
     if (FGlyph && FGlyphBitmap) {
         int index = disabled && FGlyph->NumGlyphs > 1 ? 1 : 0;
-        DrawGlyph(dc, FGlyphBitmap, *FGlyph, index, x, cy - Scale(FGlyph->Height) / 2, glyph);
+        DrawGlyph(dc, FGlyphBitmap.Get(), *FGlyph, index, x, cy - Scale(FGlyph->Height) / 2, glyph);
     }
     RECT tr{x + glyph + spacing, r.top + offset, r.right, r.bottom + offset};
     SetBkMode(dc, TRANSPARENT);
@@ -416,7 +403,6 @@ bool TBitBtn::HandleDrawItem(DRAWITEMSTRUCT* item) {
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     }
     DrawTextW(dc, FCaption.c_str(), -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    SelectObject(dc, oldFont);
     if (focused && !(item->itemState & ODS_NOFOCUSRECT)) {
         RECT fr = item->rcItem;
         InflateRect(&fr, -4, -4);
@@ -435,13 +421,13 @@ void TGroupBox::CreateHandle(HWND parent) {
     FFrame = CreateWindowExW(0, L"BUTTON", FCaption.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
                              0, 0, 0, 0, FHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetPropW(FFrame, kControlProp, this);
-    SendMessageW(FFrame, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), FALSE);
+    SendMessageW(FFrame, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), FALSE);
 }
 
 void TGroupBox::ApplyLayout() {
     TControl::ApplyLayout();
     if (FFrame) {
-        SendMessageW(FFrame, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), FALSE);
+        SendMessageW(FFrame, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle.Get()), FALSE);
         RECT r = BoundsRect();
         SetWindowPos(FFrame, HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
     }
@@ -452,7 +438,7 @@ RECT TGroupBox::ClientRectPx() const {
     RECT r{0, 0, 0, 0};
     if (!FHandle) return r;
     GetClientRect(FHandle, &r);
-    SIZE text = TextExtent(FHandle, FFontHandle, L"0", DT_SINGLELINE);
+    SIZE text = TextExtent(FHandle, FFontHandle.Get(), L"0", DT_SINGLELINE);
     r.top += text.cy;
     InflateRect(&r, -Scale(2), -Scale(2));
     return r;

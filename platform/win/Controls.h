@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Components.h"
+#include "Handles.h"
 
 // Colours as form resources give them: an RGB value (0x00BBGGRR) or a system colour
 // (0xFF000000 | COLOR_xxx).
@@ -142,8 +143,8 @@ protected:
     TColor FColor;
     TFontDef FFont;
     std::wstring FFontName;
-    HFONT FFontHandle = nullptr;
-    HBRUSH FBrush = nullptr;
+    TGdiObject<HFONT> FFontHandle;
+    TGdiObject<HBRUSH> FBrush;
     TColor FBrushColor = 0;
     bool FOwnFont = false;
 };
@@ -250,7 +251,6 @@ private:
 class TBitBtn : public TControl {
 public:
     TBitBtn(TControlHost& host, const TControlDef& def);
-    ~TBitBtn() override;
     const std::wstring& Caption() const { return FCaption; }
     bool Default() const { return FDefault; }
     void Click();
@@ -267,7 +267,7 @@ protected:
 private:
     bool FDefault;
     const TGlyphDef* FGlyph;
-    HBITMAP FGlyphBitmap = nullptr;
+    TGdiObject<HBITMAP> FGlyphBitmap;
 };
 
 // A group box: a frame with a caption around its controls.

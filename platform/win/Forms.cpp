@@ -6,6 +6,7 @@
 
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "Handles.h"
 #include "WindowProps.h"
 
 namespace {
@@ -32,9 +33,8 @@ int WindowDpi(HWND window) {
     if (window && forWindow) dpi = forWindow(window);
     if (!dpi && forSystem) dpi = forSystem();
     if (!dpi) {
-        HDC dc = GetDC(nullptr);
-        dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
-        ReleaseDC(nullptr, dc);
+        TWindowDC screen(nullptr);
+        dpi = static_cast<UINT>(GetDeviceCaps(screen.Get(), LOGPIXELSX));
     }
     return dpi ? static_cast<int>(dpi) : 96;
 }
@@ -379,19 +379,14 @@ void TForm::Close() {
 
 bool TForm::Visible() const { return FHandle && IsWindowVisible(FHandle); }
 
-void TForm::DoCreate() {
-    if (!OnCreate) return;
-    try {
-        OnCreate(this);
-    } catch (...) {
-        Application->HandleException(this);
-    }
-}
+void TForm::DoCreate() { RunHandler(OnCreate); }
 
-void TForm::DoDestroy() {
-    if (!OnDestroy) return;
+void TForm::DoDestroy() { RunHandler(OnDestroy); }
+
+void TForm::RunHandler(const TNotifyEvent& handler) {
+    if (!handler) return;
     try {
-        OnDestroy(this);
+        handler(this);
     } catch (...) {
         Application->HandleException(this);
     }

@@ -81,6 +81,7 @@ protected:
 
 private:
     [[noreturn]] void ThrowLacking(const std::wstring& name) const;
+    void RunHandler(const TNotifyEvent& handler);
     void BuildControls();
     void Place();
     void Relayout(int dpi);

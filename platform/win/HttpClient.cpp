@@ -5,14 +5,13 @@
 
 #include <vector>
 
+#include "Handles.h"
 #include "PaintPump.h"
+#include "ScopeExit.h"
 
 namespace {
 
-struct TInternetCloser {
-    void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using THInternet = std::unique_ptr<void, TInternetCloser>;
+using THInternet = TUniqueHandle<TNullableTraits<HINTERNET, WinHttpCloseHandle>>;
 
 constexpr DWORD kReadBlock = 256 * 1024;
 constexpr ULONGLONG kPumpIntervalMs = 30;
@@ -135,9 +134,9 @@ THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target
                                        WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) RaiseLastError(target);
         DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000 /* TLS 1.3 */;
-        if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols))) {
+        if (!WinHttpSetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols))) {
             protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-            if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols)))
+            if (!WinHttpSetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof(protocols)))
                 RaiseLastError(target);
         }
         FSession = std::make_unique<TSession>();
@@ -146,14 +145,14 @@ THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target
 
     TExchange x;
     std::wstring host = target.Host.starts_with(L"[") ? target.Host.substr(1, target.Host.size() - 2) : target.Host;
-    x.Connect.reset(WinHttpConnect(FSession->Handle.get(), host.c_str(), static_cast<INTERNET_PORT>(target.Port), 0));
+    x.Connect.Reset(WinHttpConnect(FSession->Handle.Get(), host.c_str(), static_cast<INTERNET_PORT>(target.Port), 0));
     if (!x.Connect) RaiseLastError(target);
     DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
     if (target.IsSecure()) flags |= WINHTTP_FLAG_SECURE;
-    x.Request.reset(WinHttpOpenRequest(x.Connect.get(), verb, target.RequestTarget().c_str(), nullptr,
+    x.Request.Reset(WinHttpOpenRequest(x.Connect.Get(), verb, target.RequestTarget().c_str(), nullptr,
                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!x.Request) RaiseLastError(target);
-    HINTERNET request = x.Request.get();
+    HINTERNET request = x.Request.Get();
     // Redirects and cookies are ours: the status and limit rules and the
     // program-long jar need them. A connection that carried a body is not
     // reused: if the body ended early for us, the rest may still be on it.
@@ -188,7 +187,7 @@ void THttpClient::DoRequest(const wchar_t* verb, TUri target, TStream* body) {
     for (int followed = 0;;) {
         URL = target;
         TExchange x = Send(verb, target, L"");
-        HINTERNET request = x.Request.get();
+        HINTERNET request = x.Request.Get();
         ResponseCode = static_cast<int>(x.Status);
         FAnswerUrl = target;
         Response = THttpResponse{};
@@ -223,55 +222,55 @@ void THttpClient::ReadBody(TExchange& exchange, const TUri& target, TStream& bod
     // asked for with a range request that names the same file, so it cannot
     // splice two versions. Any other early end fails the download.
     std::wstring ranges, validator;
-    QueryText(exchange.Request.get(), WINHTTP_QUERY_ACCEPT_RANGES, ranges);
-    if (!QueryText(exchange.Request.get(), WINHTTP_QUERY_ETAG, validator) || validator.starts_with(L"W/"))
-        QueryText(exchange.Request.get(), WINHTTP_QUERY_LAST_MODIFIED, validator);
+    QueryText(exchange.Request.Get(), WINHTTP_QUERY_ACCEPT_RANGES, ranges);
+    if (!QueryText(exchange.Request.Get(), WINHTTP_QUERY_ETAG, validator) || validator.starts_with(L"W/"))
+        QueryText(exchange.Request.Get(), WINHTTP_QUERY_LAST_MODIFIED, validator);
     bool canContinue = announced > kStackBodyLimit && ranges == L"bytes" && !validator.empty();
 
     int64_t received = 0;
-    try {
-        if (announced > 0) {
-            body.SetSize(start + announced);
-            body.SetPosition(start);
-        }
-        if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, announced > 0 ? announced : 0);
-        std::vector<char> buffer(kReadBlock);
-        ULONGLONG lastPump = GetTickCount64();
-        for (int64_t exchangeStart = 0;;) {
-            DWORD got = 0;
-            if (!WinHttpReadData(exchange.Request.get(), buffer.data(), kReadBlock, &got)) RaiseLastError(target);
-            if (got == 0) {
-                bool stackLimit = received - exchangeStart == kStackBodyLimit && received < announced;
-                if (!stackLimit || !canContinue) break;
-                exchangeStart = received;
-                exchange = TExchange{};
-                std::wstring range = L"Range: bytes=" + std::to_wstring(received) + L"-\r\nIf-Range: " + validator + L"\r\n";
-                exchange = Send(L"GET", target, range);
-                std::wstring contentRange;
-                QueryText(exchange.Request.get(), WINHTTP_QUERY_CONTENT_RANGE, contentRange);
-                std::wstring expected = L"bytes " + std::to_wstring(received) + L"-" + std::to_wstring(announced - 1) +
-                                        L"/" + std::to_wstring(announced);
-                if (exchange.Status != 206 || contentRange != expected) break;
-                continue;
-            }
-            body.WriteBuffer(buffer.data(), got);
-            received += got;
-            if (OnWork) OnWork(this, TWorkMode::wmRead, received);
-            if (GetTickCount64() - lastPump >= kPumpIntervalMs) {
-                PumpPaintMessages();
-                lastPump = GetTickCount64();
-            }
-        }
-        if (announced >= 0 && received != announced)
-            throw EHttpError(L"本文が途中で切れました (" + std::to_wstring(received) + L" / " +
-                             std::to_wstring(announced) + L" バイト): " + target.URI());
-    } catch (...) {
+    // A body that ends early leaves the stream as long as what arrived.
+    TScopeExit trim([&] {
         try {
             body.SetSize(start + received);
             body.SetPosition(start + received);
         } catch (...) {
-            // the first failure is the one to report
+            // the failure that ended the body is the one to report
         }
-        throw;
+    });
+    if (announced > 0) {
+        body.SetSize(start + announced);
+        body.SetPosition(start);
     }
+    if (OnWorkBegin) OnWorkBegin(this, TWorkMode::wmRead, announced > 0 ? announced : 0);
+    std::vector<char> buffer(kReadBlock);
+    ULONGLONG lastPump = GetTickCount64();
+    for (int64_t exchangeStart = 0;;) {
+        DWORD got = 0;
+        if (!WinHttpReadData(exchange.Request.Get(), buffer.data(), kReadBlock, &got)) RaiseLastError(target);
+        if (got == 0) {
+            bool stackLimit = received - exchangeStart == kStackBodyLimit && received < announced;
+            if (!stackLimit || !canContinue) break;
+            exchangeStart = received;
+            exchange = TExchange{};
+            std::wstring range = L"Range: bytes=" + std::to_wstring(received) + L"-\r\nIf-Range: " + validator + L"\r\n";
+            exchange = Send(L"GET", target, range);
+            std::wstring contentRange;
+            QueryText(exchange.Request.Get(), WINHTTP_QUERY_CONTENT_RANGE, contentRange);
+            std::wstring expected = L"bytes " + std::to_wstring(received) + L"-" + std::to_wstring(announced - 1) +
+                                    L"/" + std::to_wstring(announced);
+            if (exchange.Status != 206 || contentRange != expected) break;
+            continue;
+        }
+        body.WriteBuffer(buffer.data(), got);
+        received += got;
+        if (OnWork) OnWork(this, TWorkMode::wmRead, received);
+        if (GetTickCount64() - lastPump >= kPumpIntervalMs) {
+            PumpPaintMessages();
+            lastPump = GetTickCount64();
+        }
+    }
+    if (announced >= 0 && received != announced)
+        throw EHttpError(L"本文が途中で切れました (" + std::to_wstring(received) + L" / " +
+                         std::to_wstring(announced) + L" バイト): " + target.URI());
+    trim.Release();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "SysUtilsWin.h"
 
 TIniFile::~TIniFile() {
@@ -39,13 +40,12 @@ void TIniFile::WriteString(const std::wstring& section, const std::wstring& iden
         throw EIniFileException(FormatText(L"%s に書き込めません", {FFileName}));
     }
     if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        HANDLE file = CreateFileW(FFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        TKernelHandle file(CreateFileW(FFileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
             const unsigned char bom[2] = {0xFF, 0xFE};
             DWORD written = 0;
-            WriteFile(file, bom, 2, &written, nullptr);
-            CloseHandle(file);
+            WriteFile(file.Get(), bom, 2, &written, nullptr);
         }
     }
     if (!WritePrivateProfileStringW(section.c_str(), ident.c_str(), value.c_str(), FFileName.c_str())) {

@@ -18,6 +18,7 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "VersionResource.h"
+#include "kvlib.h"
 
 namespace {
 

@@ -1,0 +1,257 @@
+// The step that replaces the target, and above all its way back, against a
+// fake of the run's screen and of the start of the target: real archives in
+// temporary folders, no window and no process started.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Backup.h"
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "FixturePaths.h"
+#include "Handles.h"
+#include "TempFolder.h"
+#include "UpdateStep.h"
+#include "ZipSJIS.h"
+
+namespace {
+
+const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
+const std::wstring kShown = L"モジュールを更新します|テスト用アプリ|を終了してください";
+
+// Writes down what the step shows, in order: "show l1|l2|l3", "hide",
+// "status text"; a pause runs OnPause (none: the wait goes on).
+class TFakeScreen final : public TRunScreen {
+public:
+    void SetStatus(const std::wstring& Text) override { Log.push_back(L"status " + Text); }
+    void ShowWaitMessage(const std::wstring& Line1, const std::wstring& Line2, const std::wstring& Line3) override {
+        Log.push_back(L"show " + Line1 + L"|" + Line2 + L"|" + Line3);
+    }
+    void HideWaitMessage() override { Log.push_back(L"hide"); }
+    bool Pause(unsigned) override {
+        ++Pauses;
+        return OnPause ? OnPause() : true;
+    }
+
+    std::vector<std::string> Utf8Log() const {
+        std::vector<std::string> log;
+        for (const std::wstring& line : Log) log.push_back(ToUtf8(line));
+        return log;
+    }
+
+    std::vector<std::wstring> Log;
+    std::function<bool()> OnPause;
+    int Pauses = 0;
+};
+
+std::vector<std::string> Utf8Lines(std::initializer_list<std::wstring> lines) {
+    std::vector<std::string> out;
+    for (const std::wstring& line : lines) out.push_back(ToUtf8(line));
+    return out;
+}
+
+void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::wstring, std::string>>& entries) {
+    TZipFile zip;
+    zip.Open(fileName, zmWrite);
+    for (const auto& [name, content] : entries) zip.Add(TBytes(content.begin(), content.end()), name);
+    zip.Close();
+}
+
+// Holds a file open as a running program holds its executable: it can be
+// read, but neither replaced nor deleted.
+TKernelHandle Lock(const std::wstring& fileName) {
+    return TKernelHandle(
+        CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// An installed target (a program with a Japanese description) beside an
+// older data file, this run's real backup of it, and a release that writes
+// a new target and new data.
+class UpdateStep : public testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(fixture_exe::japanese, Target.c_str(), TRUE));
+        OldTarget = ReadBytes(Target);
+        WriteBytes(Data, "old data");
+        Replacement.BackupArchive = BackupCurrentVersion(Target, L"bk");
+        WriteArchive(Replacement.Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}});
+    }
+
+    // The step's error, empty when it completed.
+    std::wstring Run() {
+        try {
+            WaitForExitAndExtract(Replacement, Screen, [this](const std::wstring& executable) {
+                Started.push_back(executable);
+                if (StartFailures > 0) {
+                    --StartFailures;
+                    throw Exception(L"起動できませんでした");
+                }
+            });
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return {};
+    }
+
+    // The error's lines after the first, which is the error that ended the
+    // replacement.
+    static std::string WayBack(const std::wstring& message) { return ToUtf8(message.substr(message.find(L'\n'))); }
+    std::wstring Restored() const {
+        return L"\n元のモジュールをバックアップ " + Replacement.BackupArchive + L" から復元しました";
+    }
+    std::wstring RestoredStarted() const { return L"\n復元した " + Target + L" を起動しました"; }
+
+    TTempFolder Temp;
+    const std::wstring Folder = Temp / L"app";
+    const std::wstring Target = Folder + L"\\target.exe";
+    const std::wstring Data = Folder + L"\\data.bin";
+    std::string OldTarget;
+    TReplacement Replacement{.Target = Target,
+                             .Folder = Folder,
+                             .Archive = Folder + L"\\release.zip",
+                             .BackupArchive = {},
+                             .OtherFiles = {L"data.bin"}};
+    TFakeScreen Screen;
+    std::vector<std::wstring> Started;
+    int StartFailures = 0;
+    TKernelHandle Held;  // a file held open; let go before the folder goes
+};
+
+// Refused whole before anything is written: the target stays deleted.
+std::wstring PublishRefusedRelease(UpdateStep& step) {
+    WriteArchive(step.Replacement.Archive, {{L"target.exe", "new program"}, {L"../outside.txt", "x"}});
+    return L"展開先フォルダの外を指すエントリ名は展開できません: ../outside.txt";
+}
+
+// The new executable is in place when the data file cannot be replaced.
+std::wstring LockDataFile(UpdateStep& step) {
+    step.Held = Lock(step.Data);
+    return step.Data;
+}
+
+TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
+    EXPECT_EQ(ToUtf8(Run()), "");
+    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+    EXPECT_EQ(ReadBytes(Target), "new program");
+    EXPECT_EQ(ReadBytes(Data), "new data");
+    EXPECT_FALSE(FileExistsW(Replacement.Archive)) << "the release is deleted once unpacked";
+    EXPECT_EQ(Started, std::vector<std::wstring>{Target});
+    EXPECT_EQ(Screen.Pauses, 0) << "a target that is not running is replaced at once";
+}
+
+// An unpacking that fails after the wait: the old executable is written
+// back from the backup and started; the download stays for another try.
+struct UnpackFailureCase {
+    const char* Name;
+    // Breaks the unpacking; returns what the first line of the error names.
+    std::wstring (*Break)(UpdateStep& step);
+};
+void PrintTo(const UnpackFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class UnpackFailure : public UpdateStep, public testing::WithParamInterface<UnpackFailureCase> {};
+
+TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
+    const std::wstring named = GetParam().Break(*this);
+    const std::wstring message = Run();
+    Held.Reset();
+    ASSERT_NE(message.find(L'\n'), std::wstring::npos) << ToUtf8(message);
+    EXPECT_NE(message.substr(0, message.find(L'\n')).find(named), std::wstring::npos) << ToUtf8(message);
+    EXPECT_EQ(WayBack(message),
+              ToUtf8(Restored() + L"\n次のファイルは新しい版に置き換わっている場合があります: data.bin" +
+                     RestoredStarted()));
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
+    EXPECT_TRUE(FileExistsW(Replacement.Archive)) << "the download is kept";
+    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WayBack, UnpackFailure,
+                         testing::Values(UnpackFailureCase{"RefusedArchive", &PublishRefusedRelease},
+                                         UnpackFailureCase{"LockedFile", &LockDataFile}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A release whose executable cannot start: the old one comes back and is
+// started; the error says which files stay new and whether that start
+// worked.
+struct StartFailureCase {
+    const char* Name;
+    int Failures;
+    const wchar_t* Last;  // the last line of the error
+};
+void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class StartFailure : public UpdateStep, public testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(StartFailure, RestoresAndTriesTheOldTarget) {
+    StartFailures = GetParam().Failures;
+    const std::wstring message = Run();
+    EXPECT_EQ(ToUtf8(message), ToUtf8(L"起動できませんでした\nリリースの新しい " + Target + L" は起動できません" +
+                                      Restored() + L"\n次のファイルは新しい版のままです: data.bin\n" +
+                                      FormatText(GetParam().Last, {Target})));
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_EQ(ReadBytes(Data), "new data");
+    EXPECT_EQ(Started, (std::vector<std::wstring>{Target, Target})) << "the new target, then the restored one";
+    EXPECT_FALSE(FileExistsW(Replacement.Archive)) << "the release was unpacked whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WayBack, StartFailure,
+    testing::Values(StartFailureCase{"RestoredTargetStarts", 1, L"復元した %s を起動しました"},
+                    StartFailureCase{"RestoredTargetCannotStartEither", 2,
+                                     L"復元した %s も起動できませんでした: 起動できませんでした"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UpdateStep, WithoutABackupNothingIsRestored) {
+    Replacement.BackupArchive.clear();
+    PublishRefusedRelease(*this);
+    EXPECT_EQ(ToUtf8(Run()), ToUtf8(L"展開先フォルダの外を指すエントリ名は展開できません: ../outside.txt"));
+    EXPECT_FALSE(FileExistsW(Target));
+    EXPECT_TRUE(Started.empty());
+}
+
+TEST_F(UpdateStep, UnreadableBackupIsNamedAndNothingIsStarted) {
+    WriteBytes(Replacement.BackupArchive, "no archive");
+    StartFailures = 1;
+    const std::wstring message = Run();
+    const std::wstring expected = L"\nバックアップ " + Replacement.BackupArchive + L" から元のモジュールを復元できませんでした: ";
+    EXPECT_TRUE(message.starts_with(L"起動できませんでした\nリリースの新しい " + Target + L" は起動できません" + expected))
+        << ToUtf8(message);
+    EXPECT_GT(message.size(), message.find(expected) + expected.size()) << "the reason is given";
+    EXPECT_EQ(ReadBytes(Target), "new program");
+    EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "only the new target was tried";
+}
+
+// The target still runs (its executable is held open): the step pauses
+// between attempts, and the message goes away on every way out of the wait.
+TEST_F(UpdateStep, GivingUpTheWaitLeavesEverythingAsItWas) {
+    Held = Lock(Target);
+    ASSERT_TRUE(Held);
+    Screen.OnPause = [] { return false; };
+    EXPECT_EQ(ToUtf8(Run()), ToUtf8(L"アプリの終了待ちを中止しました"));
+    Held.Reset();
+    EXPECT_EQ(Screen.Pauses, 1);
+    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide"}));
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_TRUE(FileExistsW(Replacement.Archive));
+    EXPECT_TRUE(Started.empty());
+}
+
+TEST_F(UpdateStep, WaitEndsWhenTheTargetLetsGo) {
+    Held = Lock(Target);
+    ASSERT_TRUE(Held);
+    Screen.OnPause = [this] {
+        Held.Reset();
+        return true;
+    };
+    EXPECT_EQ(ToUtf8(Run()), "");
+    EXPECT_EQ(Screen.Pauses, 1);
+    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+    EXPECT_EQ(ReadBytes(Target), "new program");
+}
+
+}  // namespace

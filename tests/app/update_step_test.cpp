@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "Backup.h"
+#include "CaseNames.h"
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "FixturePaths.h"
 #include "Handles.h"
+#include "Files.h"
 #include "TempFolder.h"
+#include "Texts.h"
 #include "UpdateStep.h"
 #include "ZipSJIS.h"
 
@@ -37,22 +40,12 @@ public:
         return OnPause ? OnPause() : true;
     }
 
-    std::vector<std::string> Utf8Log() const {
-        std::vector<std::string> log;
-        for (const std::wstring& line : Log) log.push_back(ToUtf8(line));
-        return log;
-    }
+    std::vector<std::string> Utf8Log() const { return ToUtf8(Log); }
 
     std::vector<std::wstring> Log;
     std::function<bool()> OnPause;
     int Pauses = 0;
 };
-
-std::vector<std::string> Utf8Lines(std::initializer_list<std::wstring> lines) {
-    std::vector<std::string> out;
-    for (const std::wstring& line : lines) out.push_back(ToUtf8(line));
-    return out;
-}
 
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::wstring, std::string>>& entries) {
     TZipFile zip;
@@ -136,10 +129,11 @@ std::wstring LockDataFile(UpdateStep& step) {
 
 TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
     EXPECT_EQ(ToUtf8(Run()), "");
-    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+    EXPECT_EQ(Screen.Utf8Log(),
+              ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
     EXPECT_EQ(ReadBytes(Target), "new program");
     EXPECT_EQ(ReadBytes(Data), "new data");
-    EXPECT_FALSE(FileExistsW(Replacement.Archive)) << "the release is deleted once unpacked";
+    EXPECT_FALSE(IsFile(Replacement.Archive)) << "the release is deleted once unpacked";
     EXPECT_EQ(Started, std::vector<std::wstring>{Target});
     EXPECT_EQ(Screen.Pauses, 0) << "a target that is not running is replaced at once";
 }
@@ -166,14 +160,15 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
                      RestoredStarted()));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
-    EXPECT_TRUE(FileExistsW(Replacement.Archive)) << "the download is kept";
-    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+    EXPECT_TRUE(IsFile(Replacement.Archive)) << "the download is kept";
+    EXPECT_EQ(Screen.Utf8Log(),
+              ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WayBack, UnpackFailure,
                          testing::Values(UnpackFailureCase{"RefusedArchive", &PublishRefusedRelease},
                                          UnpackFailureCase{"LockedFile", &LockDataFile}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // A release whose executable cannot start: the old one comes back and is
 // started; the error says which files stay new and whether that start
@@ -196,7 +191,7 @@ TEST_P(StartFailure, RestoresAndTriesTheOldTarget) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(Data), "new data");
     EXPECT_EQ(Started, (std::vector<std::wstring>{Target, Target})) << "the new target, then the restored one";
-    EXPECT_FALSE(FileExistsW(Replacement.Archive)) << "the release was unpacked whole";
+    EXPECT_FALSE(IsFile(Replacement.Archive)) << "the release was unpacked whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,13 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StartFailureCase{"RestoredTargetStarts", 1, L"復元した %s を起動しました"},
                     StartFailureCase{"RestoredTargetCannotStartEither", 2,
                                      L"復元した %s も起動できませんでした: 起動できませんでした"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(UpdateStep, WithoutABackupNothingIsRestored) {
     Replacement.BackupArchive.clear();
     PublishRefusedRelease(*this);
     EXPECT_EQ(ToUtf8(Run()), ToUtf8(L"展開先フォルダの外を指すエントリ名は展開できません: ../outside.txt"));
-    EXPECT_FALSE(FileExistsW(Target));
+    EXPECT_FALSE(IsFile(Target));
     EXPECT_TRUE(Started.empty());
 }
 
@@ -235,9 +230,9 @@ TEST_F(UpdateStep, GivingUpTheWaitLeavesEverythingAsItWas) {
     EXPECT_EQ(ToUtf8(Run()), ToUtf8(L"アプリの終了待ちを中止しました"));
     Held.Reset();
     EXPECT_EQ(Screen.Pauses, 1);
-    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide"}));
+    EXPECT_EQ(Screen.Utf8Log(), ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide"}));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_TRUE(FileExistsW(Replacement.Archive));
+    EXPECT_TRUE(IsFile(Replacement.Archive));
     EXPECT_TRUE(Started.empty());
 }
 
@@ -250,7 +245,8 @@ TEST_F(UpdateStep, WaitEndsWhenTheTargetLetsGo) {
     };
     EXPECT_EQ(ToUtf8(Run()), "");
     EXPECT_EQ(Screen.Pauses, 1);
-    EXPECT_EQ(Screen.Utf8Log(), Utf8Lines({L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
+    EXPECT_EQ(Screen.Utf8Log(),
+              ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
     EXPECT_EQ(ReadBytes(Target), "new program");
 }
 

@@ -11,6 +11,7 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "Forms.h"
+#include "Raises.h"
 
 namespace {
 
@@ -108,15 +109,6 @@ public:
     int Clicks = 0;
 };
 
-std::wstring ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return L"(no error)";
-}
-
 TEST(FormLayerErrors, NameWhatTheResourceMisses) {
     struct Case {
         const char* Label;
@@ -133,9 +125,11 @@ TEST(FormLayerErrors, NameWhatTheResourceMisses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
-        std::wstring message = ErrorOf(c.Action);
-        for (const std::wstring& name : c.Named)
-            EXPECT_NE(message.find(name), std::wstring::npos) << "no " << ToUtf8(name) << " in " << ToUtf8(message);
+        ExpectRaises<Exception>(c.Action, [&](const Exception& error) {
+            for (const std::wstring& name : c.Named)
+                EXPECT_NE(error.Message().find(name), std::wstring::npos)
+                    << "no " << ToUtf8(name) << " in " << ToUtf8(error.Message());
+        });
     }
 }
 

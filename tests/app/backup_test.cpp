@@ -60,7 +60,16 @@ protected:
 
     void ExpectNoTemporaries() {
         EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
-        EXPECT_FALSE(IsFolder(AppFolder + L"\\$$$_process_bkup_"));
+        EXPECT_FALSE(IsFolder(CopyFolder()));
+    }
+
+    // The folder the backup copies the target into before packing it.
+    std::wstring CopyFolder() const { return AppFolder + L"\\$$$_process_bkup_"; }
+    // A backup that finds this file in that folder fails with this message.
+    void ExpectFailureOverLeftover(const std::wstring& name, const std::wstring& message) {
+        ASSERT_TRUE(CreateDirectoryW(CopyFolder().c_str(), nullptr));
+        WriteBytes(CopyFolder() + L"\\" + name, "left over");
+        ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); }, message);
     }
 
     TTempFolder Temp;
@@ -110,24 +119,16 @@ TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
 }
 
 TEST_F(BackupTest, LeftoverCopyStopsBeforeAnythingIsPacked) {
-    std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
-    ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
-    WriteBytes(tempFolder + L"\\更新対象.exe", "left over");
-    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
-                              L"指定されたファイルは既に存在します");
-    EXPECT_EQ(ReadBytes(tempFolder + L"\\更新対象.exe"), "left over");
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"更新対象.exe", L"指定されたファイルは既に存在します"));
+    EXPECT_EQ(ReadBytes(CopyFolder() + L"\\更新対象.exe"), "left over");
     EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
     EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
 }
 
 TEST_F(BackupTest, StrayFileInTheTemporaryFolderFailsAfterTheArchiveIsInPlace) {
-    std::wstring tempFolder = AppFolder + L"\\$$$_process_bkup_";
-    ASSERT_TRUE(CreateDirectoryW(tempFolder.c_str(), nullptr));
-    WriteBytes(tempFolder + L"\\stray.txt", "stray");
-    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
-                              L"指定されたディレクトリは空ではありません");
+    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"stray.txt", L"指定されたディレクトリは空ではありません"));
     EXPECT_TRUE(IsFile(AppFolder + L"\\bk\\991231_01.zip"));
-    EXPECT_EQ(Names(tempFolder), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
+    EXPECT_EQ(Names(CopyFolder()), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
 }
 
 TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
@@ -135,7 +136,7 @@ TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
     std::wstring archive = BackupCurrentVersion(Target, L"bad|name", LateEvening);
     EXPECT_EQ(archive, AppFolder + L"\\$$$_create.zip");
     ExpectHoldsTarget(archive);
-    EXPECT_FALSE(IsFolder(AppFolder + L"\\$$$_process_bkup_"));
+    EXPECT_FALSE(IsFolder(CopyFolder()));
 }
 
 // The copy inherits the read-only attribute; left behind, it would block

@@ -4,19 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Backup.h"
+#include "CaseNames.h"
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "Files.h"
 #include "FixturePaths.h"
 #include "Raises.h"
-#include "Files.h"
 #include "TempFolder.h"
 #include "ZipSJIS.h"
 #include "kvlib.h"

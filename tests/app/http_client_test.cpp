@@ -2,14 +2,13 @@
 // answer headers, the body into a stream with progress, failures, TLS checks.
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <windows.h>
 #include <winhttp.h>
 
 #include <chrono>
 #include <functional>
 
+#include "CaseNames.h"
 #include "HttpClient.h"
 #include "Raises.h"
 #include "Url.h"
@@ -102,7 +101,6 @@ struct HeadCase {
 };
 
 const TDateTimeParts kServerDate{1994, 11, 15, 17, 12, 31};  // 08:12:31 GMT
-
 
 class Head : public testing::TestWithParam<HeadCase> {};
 

@@ -26,7 +26,6 @@ int ServerPort(const std::string& name) {
     throw std::runtime_error("no port for " + name + " in ports.txt");
 }
 
-
 std::wstring ServerBase(const std::string& name) {
     return (name == "http" ? L"http://localhost:" : L"https://localhost:") + std::to_wstring(ServerPort(name));
 }

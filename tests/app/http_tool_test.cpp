@@ -6,20 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <atomic>
 #include <thread>
 
+#include "CaseNames.h"
 #include "Download.h"
 #include "Driver.h"
 #include "FileStream.h"
+#include "Files.h"
 #include "FixturePaths.h"
 #include "Forms.h"
 #include "HttpClient.h"
 #include "Raises.h"
 #include "SysUtilsWin.h"
-#include "Files.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "VersionResource.h"
@@ -28,8 +27,6 @@
 namespace {
 
 constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
-
-
 
 // ---------------------------------------------------------------- start-up
 

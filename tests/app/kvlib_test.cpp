@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "Files.h"
 #include "FixturePaths.h"
 #include "Raises.h"
-#include "Files.h"
 #include "TempFolder.h"
 #include "kvlib.h"
 
@@ -88,7 +87,8 @@ TEST_P(PadLeftWithCases, PadsNeverCuts) {
 INSTANTIATE_TEST_SUITE_P(Numbers, PadLeftWithCases,
                          ::testing::Values(PadCase{L"7", 2, L"0", L"07"}, PadCase{L"12", 2, L"0", L"12"},
                                            PadCase{L"100", 2, L"0", L"100"}, PadCase{L"7", 0, L"0", L"7"},
-                                           PadCase{L"7", -5, L"0", L"7"}, PadCase{L"7", 3, L"ab", L"abab7"}), CaseName());
+                                           PadCase{L"7", -5, L"0", L"7"}, PadCase{L"7", 3, L"ab", L"abab7"}),
+                         CaseName());
 
 // GetVersionInfoString on the fixture programs.
 struct VersionCase {

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <string>
 
+#include "CaseNames.h"
 #include "Driver.h"
+#include "Files.h"
 #include "FixturePaths.h"
 #include "Forms.h"
 #include "SysUtilsWin.h"
-#include "Files.h"
 #include "TempFolder.h"
 #include "Texts.h"
 #include "Unit1.h"
@@ -29,7 +28,6 @@ constexpr const wchar_t* kKey1 = L"世代管理機能を有効にする";
 constexpr const wchar_t* kKey2 = L"バックアップ先フォルダ名";
 constexpr const wchar_t* kKey3 = L"世代管理機能カウント数";
 constexpr const wchar_t* kNoAddress = L"このアプリには最新アプリ場所の情報がありません";
-
 
 // A copy of the tool in a folder of its own.
 struct ToolCase {
@@ -264,7 +262,9 @@ TEST(Settings, ChangedControlsAreWrittenWhenTheWindowCloses) {
 struct BoolCase {
     const wchar_t* Value;
     bool On;
-    friend void PrintTo(const BoolCase& c, std::ostream* out) { *out << "\"" << ToUtf8(c.Value) << (c.On ? "\" is on" : "\" is off"); }
+    friend void PrintTo(const BoolCase& c, std::ostream* out) {
+        *out << "\"" << ToUtf8(c.Value) << (c.On ? "\" is on" : "\" is off");
+    }
 };
 class SettingsBoolean : public testing::TestWithParam<BoolCase> {};
 

@@ -5,17 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "CaseNames.h"
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
 
+#include "CaseNames.h"
 #include "Driver.h"
+#include "Files.h"
 #include "FixturePaths.h"
 #include "ShowWatch.h"
-#include "Files.h"
 #include "TempFolder.h"
 #include "VersionResource.h"
 #include "ZipSJIS.h"
@@ -34,8 +33,6 @@ const std::wstring kBackupStatus = L"現バージョンのバックアップを�
 const std::wstring kCheckStatus = L"ダウンロードしたリリースを確認しています...";
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
-
-
 
 std::wstring Today() {
     SYSTEMTIME now;

@@ -34,7 +34,6 @@ void Print(const std::wstring& line) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-
 struct TSearch {
     bool (*Match)(HWND window, const std::wstring& title);
     std::wstring Title;

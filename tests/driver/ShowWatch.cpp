@@ -31,7 +31,8 @@ TShowWatch::TShowWatch(HWND watched) : FWatched(watched) {
     RegisterWatchClass();
     FChild = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kWatchClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 4, 4, watched,
                              nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!FChild) throw TDriverError("cannot put the show watch into the window, error " + std::to_string(GetLastError()));
+    if (!FChild)
+        throw TDriverError("cannot put the show watch into the window, error " + std::to_string(GetLastError()));
     SetWindowLongPtrW(FChild, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FShows));
     Restart();
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
+#include "ZipTestSupport.h"
 
 namespace fs = std::filesystem;
 

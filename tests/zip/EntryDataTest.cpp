@@ -1,7 +1,7 @@
 // Every path that writes or hands out an entry's data checks that data.
-#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

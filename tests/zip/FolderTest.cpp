@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
+#include "ZipTestSupport.h"
 
 namespace fs = std::filesystem;
 

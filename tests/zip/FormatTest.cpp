@@ -1,7 +1,7 @@
 // Byte layout, the end-record search and the archive object's life.
-#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
+#include "ZipTestSupport.h"
 
 namespace {
 

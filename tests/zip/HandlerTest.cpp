@@ -1,7 +1,7 @@
 // The handler registry, method names and the pass-through stream.
-#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
+#include "ZipTestSupport.h"
 
 struct MethodCase {
     int Method;

@@ -1,7 +1,7 @@
 // Entry names and comments by code page, and lookup by name.
-#include "ZipTestSupport.h"
 #include "ZipMessages.h"
 #include "ZipSJIS.h"
+#include "ZipTestSupport.h"
 
 TEST(NamesTest, NamesAreReadByTheCodePageOfTheirHeader) {
     TZipFile zip;
@@ -50,7 +50,9 @@ TEST(NamesTest, IndexErrorsAndFirstOfTwoEqualNames) {
 struct CommentCase {
     bool utf8;
     uint16_t expectedLength;
-    friend void PrintTo(const CommentCase& c, std::ostream* out) { *out << (c.utf8 ? "UTF-8" : "code page") << ", " << c.expectedLength << " bytes"; }
+    friend void PrintTo(const CommentCase& c, std::ostream* out) {
+        *out << (c.utf8 ? "UTF-8" : "code page") << ", " << c.expectedLength << " bytes";
+    }
 };
 
 class FileCommentTest : public ::testing::TestWithParam<CommentCase> {};
@@ -80,7 +82,8 @@ TEST_P(FileCommentTest, TenKanjiAreStoredInTheArchivesCodePage) {
     ExpectRaises<EZipException>([&] { zip.SetFileComment(0, L"x"); }, zip_msg::NoFileOpenWrite);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, FileCommentTest, ::testing::Values(CommentCase{true, 30}, CommentCase{false, 20}), CaseName());
+INSTANTIATE_TEST_SUITE_P(CodePages, FileCommentTest, ::testing::Values(CommentCase{true, 30}, CommentCase{false, 20}),
+                         CaseName());
 
 TEST(FileCommentTest, LongCommentsAreCutOrRefusedNeverTruncatedByTheField) {
     TBytesStream s;

@@ -5,10 +5,10 @@
 #include <windows.h>
 #endif
 
-#include "ZipTestSupport.h"
 #include "ZipDeflate.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
+#include "ZipTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +161,6 @@ TEST_P(HostileArchiveTest, IsRefusedAndNothingLeavesTheFolder) {
     }
     for (const auto& [name, content] : tree) EXPECT_EQ(name, "ok.txt") << "partial file left behind";
 }
-
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchiveTest,

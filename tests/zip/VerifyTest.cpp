@@ -1,9 +1,9 @@
 // VerifyZipFile: the whole archive checked, nothing written.
 #include <algorithm>
 
-#include "ZipTestSupport.h"
 #include "ZipFiles.h"
 #include "ZipMessages.h"
+#include "ZipTestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 
 #include "CaseNames.h"
 #include "CodePage.h"
-#include "Files.h"
 #include "FileSystem.h"
+#include "Files.h"
 #include "Raises.h"
 #include "Streams.h"
 #include "TempFolder.h"

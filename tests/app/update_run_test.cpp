@@ -34,7 +34,7 @@ const std::wstring kCheckStatus = L"ダウンロードしたリリースを確�
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
 
-std::wstring Today() {
+std::wstring DayStamp() {
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t stamp[8];
@@ -113,7 +113,10 @@ public:
 
 class UpdateRun : public testing::Test {
 protected:
-    void SetUp() override { Install(L"app", L"target.exe", fixture_exe::japanese); }
+    void SetUp() override {
+        DayAtStart = DayStamp();
+        Install(L"app", L"target.exe", fixture_exe::japanese);
+    }
 
     void TearDown() override {
         CloseAll(kNewTitle);
@@ -187,12 +190,22 @@ protected:
     };
 
     std::wstring BackupFolder() const { return AppDir + L"\\korvane_bkup"; }
+    // The date stamp of this test's backups: the day the test began, or the
+    // next one when a run crossed midnight; the backup folder tells which.
+    std::wstring Today() const {
+        const std::wstring now = DayStamp();
+        if (now == DayAtStart) return now;
+        for (const std::wstring& name : ZipNames(BackupFolder()))
+            if (name.starts_with(DayAtStart + L"_")) return DayAtStart;
+        return now;
+    }
     std::wstring TodaysBackup() const { return BackupFolder() + L"\\" + Today() + L"_01.zip"; }
 
     TTempFolder Root;
     std::wstring Route = L"static";
     std::wstring AppDir, Tool, Target, Release;
     std::string OldTarget;
+    std::wstring DayAtStart;
 };
 
 TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {

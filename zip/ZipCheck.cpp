@@ -88,6 +88,7 @@ void TZipFile::CheckExtractable(int32_t Index) const {
     std::wstring name = FileName(Index);
     if (!IsSafeEntryName(name)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {name}));
     if (HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
+    if (!NamesAFile(name)) throw EZipException(FormatText(zip_msg::NoFileName, {name}));
     if (h.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {name}));
 }
 

@@ -32,6 +32,7 @@ inline constexpr const wchar_t* CorruptData = L"エントリ %s のデータを�
 inline constexpr const wchar_t* UnsupportedMethod = L"エントリ %s の圧縮方法 (%s) には対応していません";
 inline constexpr const wchar_t* BadLocalHeader = L"エントリ %s のローカル ヘッダーを読み取れません: %s";
 inline constexpr const wchar_t* InvalidNameChars = L"エントリ名 %s にパスに使えない文字が含まれています";
+inline constexpr const wchar_t* NoFileName = L"エントリ %s はファイル名を持たないため展開できません";
 inline constexpr const wchar_t* DuplicateEntry = L"エントリ %s と %s は同じファイルに展開されます";
 inline constexpr const wchar_t* FileFolderClash = L"エントリ %s は、エントリ %s が作るフォルダと同じ名前のファイルです";
 inline constexpr const wchar_t* OverlappingEntries = L"エントリ %s と %s のデータが重なっています";

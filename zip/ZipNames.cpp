@@ -54,6 +54,12 @@ bool IsSafeEntryName(const std::wstring& name) {
     return true;
 }
 
+bool NamesAFile(const std::wstring& name) {
+    if (name.empty() || name.back() == L'/' || name.back() == L'\\') return true;
+    const size_t start = name.find_last_of(L"/\\") + 1;  // npos + 1 is 0
+    return name.find_first_not_of(L". ", start) != std::wstring::npos;
+}
+
 bool HasInvalidPathChars(const std::wstring& path) {
     for (wchar_t c : path)
         if (c < 32 || c == L'"' || c == L'<' || c == L'>' || c == L'|') return true;

@@ -13,6 +13,10 @@ uint32_t DateTimeToDos(const TDateTimeParts& t);
 // into: not rooted, no drive or stream ':' and no '..' segment.
 bool IsSafeEntryName(const std::wstring& name);
 
+// False for a file entry whose last segment is only dots and spaces ("a/.",
+// "a/ "): Windows drops those, so the path names the folder, not a file.
+bool NamesAFile(const std::wstring& name);
+
 // The characters that no path may hold (control characters, '"', '<', '>', '|').
 bool HasInvalidPathChars(const std::wstring& path);
 

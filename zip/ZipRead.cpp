@@ -25,6 +25,17 @@ void RemoveQuietly(const std::wstring& fileName) {
     std::filesystem::remove(ToFsPath(fileName), ec);
 }
 
+// A name beside the output that nothing has yet: an entry unpacked before
+// may itself carry the name we would write to first.
+std::wstring FreeTemporaryName(const std::wstring& out) {
+    std::wstring temp = out + L".~unzip";
+    std::error_code ec;
+    for (int n = 1; std::filesystem::symlink_status(ToFsPath(temp), ec).type() != std::filesystem::file_type::not_found;
+         ++n)
+        temp = out + L".~unzip" + std::to_wstring(n);
+    return temp;
+}
+
 // Reads an entry's data to its end in blocks, handing each to out when
 // there is one. Without bit 3 exactly the recorded size must come
 // (EReadError otherwise, as the platform's copy raises it); with bit 3
@@ -175,7 +186,7 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
 
     // Write beside the target and move it into place only when complete and
     // checked, so a failure leaves any earlier file of that name as it was.
-    const std::wstring temp = out + L".~unzip";
+    const std::wstring temp = FreeTemporaryName(out);
     TScopeExit removeTemp([&temp] { RemoveQuietly(temp); });
     {
         TFileStream file(temp, TFileMode::fmCreate, &out);

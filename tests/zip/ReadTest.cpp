@@ -202,6 +202,16 @@ TEST(ReadTest, FailedReplacementKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(dir / "cut.txt"), "previous release");
 }
 
+// Each file is written beside its place first; an entry named like that
+// temporary file, unpacked before, must survive the entry after it.
+TEST(ReadTest, EntryNamedLikeATemporaryFileIsKept) {
+    TTempFolder dir;
+    const std::wstring archive = dir / "a.zip";
+    WriteArchive(archive, {{"x.~unzip", "first"}, {"x", "second"}});
+    UnZip(archive, dir / "out");
+    EXPECT_EQ(ReadTree(dir / "out"), (std::map<std::string, std::string>{{"x", "second"}, {"x.~unzip", "first"}}));
+}
+
 TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
     TTempFolder dir;
     EXPECT_THROW(UnZip(dir / "missing.zip", dir / "out"), EFOpenError);

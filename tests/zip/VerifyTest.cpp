@@ -124,8 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "エントリ f は、エントリ F/g.txt が作るフォルダと同じ名前のファイルです"},
         OutputNamesCase{"FolderEntryOverAFile", {"d/", "D"},
                         "エントリ D は、エントリ d/ が作るフォルダと同じ名前のファイルです"},
+        OutputNamesCase{"LastSegmentADot", {"a/x.txt", "a/."}, "エントリ a/. はファイル名を持たないため展開できません"},
+        OutputNamesCase{"OnlyADot", {"."}, "エントリ . はファイル名を持たないため展開できません"},
+        OutputNamesCase{"LastSegmentSpaces", {"a/x.txt", "a/ "}, "エントリ a/  はファイル名を持たないため展開できません"},
         OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
-        OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""}),
+        OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""},
+        OutputNamesCase{"DotsInsideNames", {"a./b", "c/.d", "e/./f.txt"}, ""}),
     CaseName());
 
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {

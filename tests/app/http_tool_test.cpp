@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "CaseNames.h"
@@ -123,7 +124,10 @@ public:
         : FThread([this] {
               while (!FStop) {
                   if (HWND box = FindTopWindow(GetCurrentProcessId(), L"情報", kMessageBoxClass)) {
-                      Texts.push_back(MessageBoxText(box));
+                      {
+                          std::lock_guard<std::mutex> lock(FMutex);
+                          FTexts.push_back(MessageBoxText(box));
+                      }
                       try {
                           CloseBox(box);
                       } catch (const TDriverError& error) {
@@ -139,9 +143,15 @@ public:
         FThread.join();
         if (!FUnclosed.empty()) ADD_FAILURE() << FUnclosed;
     }
-    std::vector<std::wstring> Texts;
+    // The texts of the boxes closed so far; the watching thread adds to them.
+    std::vector<std::wstring> Texts() const {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FTexts;
+    }
 
 private:
+    mutable std::mutex FMutex;
+    std::vector<std::wstring> FTexts;
     std::atomic<bool> FStop{false};
     std::string FUnclosed;
     std::thread FThread;
@@ -249,8 +259,8 @@ TEST_F(Download, NotFoundShowsTheBoxAndGivesNoFile) {
     TBoxWatcher boxes;
     std::string tag = UniqueTag();
     EXPECT_EQ(Run("/status/404/" + tag + "/app.zip"), L"");
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts.empty(); }, std::chrono::seconds(2)) || !boxes.Texts.empty());
-    EXPECT_EQ(boxes.Texts, std::vector<std::wstring>{kServerFileNotFound});
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().empty(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kServerFileNotFound});
     EXPECT_EQ(form->StatusBar1->SimpleText(), L"");
     EXPECT_EQ(ServerLog(tag).size(), 1u);  // no repeated HEAD, no GET
 }
@@ -289,7 +299,7 @@ TEST_F(Download, RedirectToPlainHttpIsRefused) {
         std::wstring refused = L"http://localhost:" + std::to_wstring(ServerPort("http")) + L"/" + FromUtf8(rest);
         ExpectRaises<EHttpRedirectRefused>([&] { Run("/" + route + "/302/" + rest); },
                                            [&](const EHttpRedirectRefused& e) { EXPECT_EQ(e.Address(), refused); });
-        EXPECT_TRUE(boxes.Texts.empty());
+        EXPECT_TRUE(boxes.Texts().empty());
         EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
         EXPECT_EQ(form->AStream, nullptr);
         EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -306,7 +316,7 @@ TEST_F(Download, FoundToNowhereRaisesTheSecondFailure) {
     TBoxWatcher boxes;
     std::string tag = UniqueTag();
     EXPECT_THROW(Run("/to/302?u=https://localhost:1/" + tag + "/app.zip"), EHttpError);
-    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 

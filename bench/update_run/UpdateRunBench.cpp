@@ -2,7 +2,8 @@
 //   prepare <fixture.exe> <out.exe> <MB> <seed> [InternalName]
 //       a runnable copy of the fixture with MB of mixed data appended
 //   deflate <file>      zlib raw deflate of the file (the backup's work), seconds
-//   inflate <zip>       zlib raw inflate of the archive's first entry (the unpacking's work), seconds
+//   inflate <zip>       zlib raw inflate of the archive's first entry, seconds
+//   inflatecrc <zip>    the same with the CRC-32 of what it gives (the unpacking's work), seconds
 //   verify <zip>        VerifyZipFile of the archive (the check before the wait), seconds
 //   run <tool.exe> <target.exe>
 //       starts the tool, presses its start button and prints the seconds
@@ -76,7 +77,7 @@ double DeflateFile(const std::wstring& file) {
     return Seconds(start);
 }
 
-double InflateFirstEntry(const std::wstring& archive) {
+double InflateFirstEntry(const std::wstring& archive, bool withCrc) {
     TZipFile zip;
     zip.Open(archive, zmRead);
     TZipHeader entry = zip.FileInfo(0);
@@ -91,6 +92,7 @@ double InflateFirstEntry(const std::wstring& archive) {
     z_stream z{};
     inflateInit2(&z, -15);
     std::vector<unsigned char> input(kBlock), output(kBlock);
+    uLong crc = crc32(0, nullptr, 0);
     uint64_t left = entry.CompressedSize;
     int status = Z_OK;
     while (left > 0 && status != Z_STREAM_END) {
@@ -104,9 +106,11 @@ double InflateFirstEntry(const std::wstring& archive) {
             z.avail_out = static_cast<uInt>(output.size());
             status = inflate(&z, Z_NO_FLUSH);
             if (status < 0 && status != Z_BUF_ERROR) Fail("inflate failed");
+            if (withCrc) crc = crc32(crc, output.data(), static_cast<uInt>(output.size() - z.avail_out));
         } while (z.avail_out == 0);
     }
     inflateEnd(&z);
+    if (withCrc && crc != entry.CRC32) Fail("CRC-32 does not match");
     return Seconds(start);
 }
 
@@ -144,7 +148,8 @@ int wmain(int argc, wchar_t** argv) {
         }
         double seconds;
         if (mode == L"deflate" && argc == 3) seconds = DeflateFile(argv[2]);
-        else if (mode == L"inflate" && argc == 3) seconds = InflateFirstEntry(argv[2]);
+        else if (mode == L"inflate" && argc == 3) seconds = InflateFirstEntry(argv[2], false);
+        else if (mode == L"inflatecrc" && argc == 3) seconds = InflateFirstEntry(argv[2], true);
         else if (mode == L"verify" && argc == 3) seconds = VerifyArchive(argv[2]);
         else if (mode == L"run" && argc == 4) seconds = TimeWholeRun(argv[2], argv[3]);
         else Fail("usage: see the comment at the top of UpdateRunBench.cpp");

@@ -2,9 +2,10 @@
 # A whole update run with a release of about MB megabytes (default 100)
 # against the sum of its parts measured alone in the same run: zlib deflate of
 # the target (the backup), curl fetching the release from the same server (the
-# download), zlib inflate of the release (the unpacking). Best of 3 each.
-# Also the check of the release before the wait (VerifyZipFile, which reads
-# the archive once more) against that inflate.
+# download), zlib inflate of the release with its CRC-32 (the unpacking).
+# Best of 3 each. Also the check of the release before the wait
+# (VerifyZipFile, which reads the archive once more) against that inflate,
+# with and without the CRC-32.
 # Usage: bench/update_run/run.sh [MB]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,7 +48,7 @@ run prepare "$(win "$PWD/$fixtures/fixture_new_target.exe")" "$(win "$work/relea
 (cd "$work/release" && zip -q -6 "$state/static/release.zip" target.exe)
 echo "target $(stat -c %s "$work/target.exe") bytes, release archive $(stat -c %s "$state/static/release.zip") bytes"
 
-whole=() deflate=() download=() inflate=() verify=()
+whole=() deflate=() download=() inflate=() inflatecrc=() verify=()
 for _ in 1 2 3; do
   rm -rf "$work/app" && mkdir -p "$work/app"
   cp "$build/app/_Tervast64.exe" "$work/target.exe" "$work/app/"
@@ -55,14 +56,16 @@ for _ in 1 2 3; do
   deflate+=("$(run deflate "$(win "$work/target.exe")")")
   download+=("$(curl -sS --cacert "$state/ca.pem" -o "$work/curl.zip" -w '%{time_total}' "https://localhost:$port/static/release.zip")")
   inflate+=("$(run inflate "$(win "$state/static/release.zip")")")
+  inflatecrc+=("$(run inflatecrc "$(win "$state/static/release.zip")")")
   verify+=("$(run verify "$(win "$state/static/release.zip")")")
 done
 w=$(printf '%s\n' "${whole[@]}" | best)
 d=$(printf '%s\n' "${deflate[@]}" | best)
 c=$(printf '%s\n' "${download[@]}" | best)
 i=$(printf '%s\n' "${inflate[@]}" | best)
+k=$(printf '%s\n' "${inflatecrc[@]}" | best)
 v=$(printf '%s\n' "${verify[@]}" | best)
-echo "whole run ${w} s; parts: deflate ${d} s + curl ${c} s + inflate ${i} s (best of 3)"
-awk -v w="$w" -v d="$d" -v c="$c" -v i="$i" \
-  'BEGIN { printf "ratio whole run / sum of parts: %.2f (target 1.3 or less)\n", w / (d + c + i) }'
-echo "check of the release before the wait ${v} s against inflate ${i} s (best of 3)"
+echo "whole run ${w} s; parts: deflate+crc ${d} s + curl ${c} s + inflate+crc ${k} s (best of 3)"
+awk -v w="$w" -v d="$d" -v c="$c" -v k="$k" \
+  'BEGIN { printf "ratio whole run / sum of parts: %.2f (target 1.3 or less)\n", w / (d + c + k) }'
+echo "check of the release before the wait ${v} s against inflate+crc ${k} s and inflate ${i} s (best of 3)"

@@ -68,7 +68,6 @@ public:
     // For readers that know the data has ended: the recorded size, then the
     // CRC-32, each an EZipException naming the entry when it differs.
     void CheckEnd();
-    int64_t BytesRead() const { return FBytesRead; }
 
 private:
     void CheckCrc();

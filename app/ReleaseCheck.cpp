@@ -60,11 +60,12 @@ std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& 
     return relative;
 }
 
-std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Executable) {
+std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
+                                       const std::wstring& Executable) {
     const std::wstring untouched = L"\nアプリには手を付けていません";
-    std::vector<std::wstring> files;
+    std::vector<TZipOutputFile> files;
     try {
-        files = VerifyZipFile(Archive);
+        files = VerifyZipFile(Archive, Folder);
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
                                    {Archive, TApplication::ExceptionMessage(error)}) +
@@ -72,11 +73,11 @@ std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::w
     }
     std::vector<std::wstring> others;
     bool found = false;
-    for (const std::wstring& file : files) {
-        if (SameFileName(file, Executable)) {
+    for (const TZipOutputFile& file : files) {
+        if (SameFileName(file.Path, Executable)) {
             found = true;
         } else {
-            others.push_back(file);
+            others.push_back(file.Path);
         }
     }
     if (!found) {

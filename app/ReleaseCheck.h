@@ -12,8 +12,9 @@
 std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& Folder);
 
 // Reads the whole archive (every entry's data, sizes and CRC-32, names,
-// duplicates, overlaps) and checks that it writes Executable, a path
-// relative to the folder it is unpacked into, compared as Windows compares
-// file names. Returns the other files it would write. Raises Exception
-// naming the archive and what is wrong; nothing is written.
-std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Executable);
+// duplicates, overlaps) as unpacking it into Folder would, and checks that
+// it writes Executable, a path relative to Folder, compared as Windows
+// compares file names. Returns the other files it would write. Raises
+// Exception naming the archive and what is wrong; nothing is written.
+std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
+                                       const std::wstring& Executable);

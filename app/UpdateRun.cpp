@@ -54,7 +54,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
-    const std::vector<std::wstring> otherFiles = CheckRelease(archive, executable);
+    const std::vector<std::wstring> otherFiles = CheckRelease(archive, ApplicationFolder(), executable);
 
     screen.SetStatus(L"アプリの終了を待っています...");
     WaitForExitAndExtract({.Target = target,

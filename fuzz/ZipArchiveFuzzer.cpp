@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zip.FileNames();
     if (size <= kMaxVerifiedInput) {
         try {
-            zip.Verify();
+            zip.Verify(L"unpacked/");
         } catch (const Exception&) {
         }
     }

@@ -54,8 +54,9 @@ void CheckOverlaps(std::vector<TExtent> extents, const std::vector<std::wstring>
 
 // Two entries must not write one file, and no file may stand where another
 // entry needs a folder; paths compare as Windows compares them.
-std::vector<std::wstring> CheckOutputPaths(const std::vector<std::wstring>& names) {
-    std::vector<std::wstring> files;
+std::vector<TZipOutputFile> CheckOutputPaths(const std::vector<std::wstring>& names,
+                                             const std::vector<TZipHeader>& headers) {
+    std::vector<TZipOutputFile> files;
     std::vector<std::pair<std::wstring, size_t>> fileKeys;
     std::unordered_map<std::wstring, size_t> fileOf, folderOf;  // key -> first entry
     for (size_t i = 0; i < names.size(); ++i) {
@@ -68,7 +69,7 @@ std::vector<std::wstring> CheckOutputPaths(const std::vector<std::wstring>& name
             auto [it, fresh] = fileOf.emplace(key, i);
             if (!fresh) throw EZipException(FormatText(zip_msg::DuplicateEntry, {names[it->second], names[i]}));
             fileKeys.emplace_back(key, i);
-            files.push_back(path);
+            files.push_back({path, headers[i].UncompressedSize});
         }
         for (size_t p = key.find(L'\\'); p != std::wstring::npos; p = key.find(L'\\', p + 1))
             folderOf.emplace(key.substr(0, p), i);
@@ -107,7 +108,7 @@ int64_t TZipFile::LocalExtentEnd(int32_t Index) {
            central.CompressedSize;
 }
 
-std::vector<std::wstring> TZipFile::CheckArchive(bool NameEntryInFaults) {
+std::vector<TZipOutputFile> TZipFile::CheckArchive([[maybe_unused]] const std::wstring& Path, bool NameEntryInFaults) {
     const auto count = static_cast<int32_t>(FFiles.size());
     std::vector<std::wstring> names;
     std::vector<TExtent> extents;
@@ -124,14 +125,14 @@ std::vector<std::wstring> TZipFile::CheckArchive(bool NameEntryInFaults) {
             RaiseForEntry(names.back(), FFiles[static_cast<size_t>(i)]);
         }
     }
-    std::vector<std::wstring> files = CheckOutputPaths(names);
+    std::vector<TZipOutputFile> files = CheckOutputPaths(names, FFiles);
     CheckOverlaps(std::move(extents), names);
     return files;
 }
 
-std::vector<std::wstring> TZipFile::Verify() {
+std::vector<TZipOutputFile> TZipFile::Verify(const std::wstring& Path) {
     CheckReadable();
-    std::vector<std::wstring> files = CheckArchive(true);
+    std::vector<TZipOutputFile> files = CheckArchive(Path, true);
     const auto count = static_cast<int32_t>(FFiles.size());
     for (int32_t i = 0; i < count; ++i) {
         try {

@@ -10,14 +10,17 @@
 // and replacing files. An archive holding a name that leads outside the
 // folder is refused whole before anything is written.
 void UnZip(const std::wstring& ArchiveFileName, const std::wstring& Folder);
+// The same for an archive on a stream the caller holds open.
+void UnZip(TStream& Archive, const std::wstring& Folder);
 
-// Checks, writing nothing, that UnZip could unpack the archive whole: the
-// checks UnZip makes before it writes, and every entry's data read to its
-// end with its size and CRC-32 compared. EZipException naming the entry and
-// the fault on the first one; an archive that cannot be opened fails as it
-// does for UnZip. Returns the paths, relative to the folder and
-// with '\' separators, of the files UnZip would write, in directory order.
-std::vector<std::wstring> VerifyZipFile(const std::wstring& ArchiveFileName);
+// Checks, writing nothing, that UnZip could unpack the archive whole into
+// the folder: the checks UnZip makes before it writes, and every entry's
+// data read to its end with its size and CRC-32 compared. EZipException
+// naming the entry and the fault on the first one; an archive that cannot be
+// opened fails as it does for UnZip. Returns the files UnZip would write,
+// in directory order.
+std::vector<TZipOutputFile> VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder);
+std::vector<TZipOutputFile> VerifyZipFile(TStream& Archive, const std::wstring& Folder);
 
 // Writes a new archive of every file below the folder, deflated, named
 // relative to the folder with '/' separators.

@@ -207,7 +207,7 @@ void TZipFile::TestEntry(int32_t Index) {
 void TZipFile::ExtractAll(const std::wstring& Path) {
     CheckReadable();
     // Refuse the whole archive before writing anything when one entry must not be written.
-    CheckArchive(false);
+    CheckArchive(Path, false);
     const auto count = static_cast<int32_t>(FFiles.size());
     for (int32_t i = 0; i < count; ++i) ExtractOne(i, Path, true);
 }

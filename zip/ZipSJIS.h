@@ -13,6 +13,14 @@
 #include "ZipRecords.h"
 #include "ZipStreams.h"
 
+// One file that unpacking writes: its path below the folder, with '\'
+// separators, and the size its entry records.
+struct TZipOutputFile {
+    std::wstring Path;
+    int64_t Size = 0;
+    bool operator==(const TZipOutputFile&) const = default;
+};
+
 // One archive at a time, opened on a file or on a caller's stream.
 //
 // Destruction closes an archive that is still open, which in a writing mode
@@ -60,11 +68,11 @@ public:
     void Extract(const std::wstring& FileName, const std::wstring& Path = L"", bool CreateSubdirs = true);
     void ExtractAll(const std::wstring& Path = L"");
     static void ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path);
-    // Makes every check of ExtractAll and reads every entry's data to its
-    // end without writing anything; EZipException naming the entry on the
-    // first fault. Returns the paths, relative to the folder and with '\'
-    // separators, of the files ExtractAll would write, in directory order.
-    std::vector<std::wstring> Verify();
+    // Makes every check of ExtractAll(Path) and reads every entry's data to
+    // its end without writing anything; EZipException naming the entry on
+    // the first fault. Returns the files ExtractAll would write, in
+    // directory order.
+    std::vector<TZipOutputFile> Verify(const std::wstring& Path);
 
     void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader = nullptr);
     void Add(const std::wstring& FileName, const std::wstring& ArchiveFileName = L"",
@@ -81,7 +89,7 @@ private:
     void CheckWritable() const;
     void CheckIndex(int32_t Index) const;
     void CheckExtractable(int32_t Index) const;
-    std::vector<std::wstring> CheckArchive(bool NameEntryInFaults);
+    std::vector<TZipOutputFile> CheckArchive(const std::wstring& Path, bool NameEntryInFaults);
     int64_t LocalExtentEnd(int32_t Index);
     std::unique_ptr<TEntryStream> OpenEntry(int32_t Index, TZipHeader& LocalHeader);
     void TestEntry(int32_t Index);

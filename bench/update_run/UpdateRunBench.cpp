@@ -116,7 +116,7 @@ double InflateFirstEntry(const std::wstring& archive, bool withCrc) {
 
 double VerifyArchive(const std::wstring& archive) {
     auto start = Clock::now();
-    if (VerifyZipFile(archive).empty()) Fail("the archive holds no file");
+    if (VerifyZipFile(archive, L"C:\\").empty()) Fail("the archive holds no file");
     return Seconds(start);
 }
 

@@ -89,7 +89,7 @@ TEST(AddTest, SeparateCentralHeadersPointAtTheirLocalHeaders) {
         EXPECT_EQ(zip.FileInfo(1).ExternalAttributes, 0x20u);
         zip.Close();
     }
-    EXPECT_EQ(ToUtf8(VerifyZipFile(archive)), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(OutputPaths(VerifyZipFile(archive, dir.Path())), (std::vector<std::string>{"one.txt", "two.txt"}));
     TZipFile zip;
     zip.Open(archive, zmRead);
     for (const auto& [name, content] : contents) {

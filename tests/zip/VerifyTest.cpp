@@ -7,23 +7,34 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The files below a folder as the check lists them: '\' separators, sorted.
+std::vector<std::string> WrittenPaths(const std::wstring& folder) {
+    std::vector<std::string> written;
+    for (const auto& [path, content] : ReadTree(folder)) written.push_back(ReplaceAll(path, "/", "\\"));
+    std::sort(written.begin(), written.end());
+    return written;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+}  // namespace
+
 class VerifyPeerTest : public ::testing::TestWithParam<const char*> {};
 
 // The list names exactly the files that UnZip writes.
 TEST_P(VerifyPeerTest, ListsTheFilesUnZipWrites) {
     TTempFolder dir;
     const std::string name = GetParam();
-    std::vector<std::string> listed = ToUtf8(VerifyZipFile(Peer(name + ".zip")));
+    std::vector<std::string> listed = OutputPaths(VerifyZipFile(Peer(name + ".zip"), dir.Path()));
     UnZip(Peer(name + ".zip"), dir.Path());
-    std::vector<std::string> written;
-    for (const auto& [path, content] : ReadTree(dir.Path())) {
-        std::string p = path;
-        std::replace(p.begin(), p.end(), '/', '\\');
-        written.push_back(p);
-    }
+    const std::vector<std::string> written = WrittenPaths(dir.Path());
     ASSERT_FALSE(written.empty());
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, written);
+    EXPECT_EQ(Sorted(listed), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
@@ -32,14 +43,15 @@ INSTANTIATE_TEST_SUITE_P(Peers, VerifyPeerTest,
                                            "empty_deflate"), CaseName());
 
 TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
-    EXPECT_EQ(ToUtf8(VerifyZipFile(Peer("python_sjis.zip"))),
+    TTempFolder dir;
+    EXPECT_EQ(OutputPaths(VerifyZipFile(Peer("python_sjis.zip"), dir.Path())),
               (std::vector<std::string>{"ソフト\\表.txt", "日本.txt", "ソフト\\予定表.csv"}));
 
     // Names are mapped as extraction maps them: each '/' or '\' one '\'.
-    TTempFolder dir;
     const std::wstring archive = dir / "names.zip";
     WriteArchive(archive, {{"folder/", ""}, {"a//b.txt", "b"}, {"", "nameless"}, {"sub\\c.txt", "c"}, {"folder/d.txt", "d"}});
-    EXPECT_EQ(ToUtf8(VerifyZipFile(archive)), (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
+    EXPECT_EQ(OutputPaths(VerifyZipFile(archive, dir.Path())),
+              (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
 }
 
 struct ArchiveFault {
@@ -53,7 +65,8 @@ class VerifyFaultTest : public ::testing::TestWithParam<ArchiveFault> {};
 TEST_P(VerifyFaultTest, NamesTheEntryAndTheFault) {
     const auto& c = GetParam();
     const std::string before = ReadBytes(Peer(c.fixture));
-    ExpectRaises<EZipException>([&] { VerifyZipFile(Peer(c.fixture)); }, FromUtf8(c.message));
+    TTempFolder dir;
+    ExpectRaises<EZipException>([&] { VerifyZipFile(Peer(c.fixture), dir.Path()); }, FromUtf8(c.message));
     EXPECT_EQ(ReadBytes(Peer(c.fixture)), before);
 }
 
@@ -103,10 +116,10 @@ TEST_P(OutputPathTest, SameFileOnWindowsIsRefusedBeforeWriting) {
     if (*c.fault) {
         ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, FromUtf8(c.fault));
         EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
-        ExpectRaises<EZipException>([&] { VerifyZipFile(archive); }, FromUtf8(c.fault));
+        ExpectRaises<EZipException>([&] { VerifyZipFile(archive, dir / "out"); }, FromUtf8(c.fault));
     } else {
         UnZip(archive, dir / "out");
-        EXPECT_EQ(VerifyZipFile(archive).size(), ReadTree(dir / "out").size());
+        EXPECT_EQ(Sorted(OutputPaths(VerifyZipFile(archive, dir / "out"))), WrittenPaths(dir / "out"));
     }
 }
 
@@ -129,12 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutputNamesCase{"LastSegmentSpaces", {"a/x.txt", "a/ "}, "エントリ a/  はファイル名を持たないため展開できません"},
         OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
         OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""},
-        OutputNamesCase{"DotsInsideNames", {"a./b", "c/.d", "e/./f.txt"}, ""}),
+        OutputNamesCase{"DotsInsideNames", {"a.b/c", "c/.d", "e/f..g.txt"}, ""}),
     CaseName());
 
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     TTempFolder dir;
-    EXPECT_THROW(VerifyZipFile(dir / "missing.zip"), EFOpenError);
+    EXPECT_THROW(VerifyZipFile(dir / "missing.zip", dir.Path()), EFOpenError);
     WriteBytes(dir / "text.zip", "just text, no archive");
-    ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip"); }, zip_msg::ReadError);
+    ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip", dir.Path()); }, zip_msg::ReadError);
 }

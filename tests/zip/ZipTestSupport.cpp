@@ -25,6 +25,12 @@ std::map<std::string, std::string> ReadTree(const std::wstring& folder) {
 std::string Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
 TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
+std::vector<std::string> OutputPaths(const std::vector<TZipOutputFile>& files) {
+    std::vector<std::string> paths;
+    for (const TZipOutputFile& file : files) paths.push_back(ToUtf8(file.Path));
+    return paths;
+}
+
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
                   TZipCompression compression) {
     TZipFile zip;

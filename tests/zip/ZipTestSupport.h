@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "Texts.h"
 #include "ZipRecords.h"
+#include "ZipSJIS.h"
 
 // A file made by make_fixtures.py at build time.
 std::wstring Peer(const std::string& name);
@@ -27,6 +28,8 @@ std::string Bytes(const TBytes& b);
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
                   TZipCompression compression = zcDeflated);
 TBytes ToBytes(const std::string& s);
+// The paths of files an unpacking would write, in UTF-8 and in their order.
+std::vector<std::string> OutputPaths(const std::vector<TZipOutputFile>& files);
 
 // Counts the bytes read through it.
 class TCountingStream : public TStream {

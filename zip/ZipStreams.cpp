@@ -12,7 +12,7 @@ void ReadExactly(TStream& stream, void* buffer, int32_t count) {
 }
 
 void WriteExactly(TStream& stream, const void* buffer, int32_t count) {
-    if (stream.Write(buffer, count) != count) throw EZipException(zip_msg::WriteError);
+    if (stream.Write(buffer, count) != count) throw EZipException(zip_msg::WriteError + stream.WriteFailure());
 }
 
 int32_t TEntryDataStream::Read(void* buffer, int32_t count) {

@@ -23,6 +23,7 @@ public:
     int32_t Read(void* buffer, int32_t count) override { return FStream.Read(buffer, count); }
     int32_t Write(const void* buffer, int32_t count) override { return FStream.Write(buffer, count); }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FStream.Seek(offset, origin); }
+    std::wstring WriteFailure() const override { return FStream.WriteFailure(); }
 
 private:
     TStream& FStream;

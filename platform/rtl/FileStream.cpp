@@ -21,14 +21,20 @@ namespace {
 }
 }  // namespace
 
+std::wstring TFileStream::WriteFailure() const {
+    const std::wstring file = ExpandFileName(FNameInMessages);
+    if (FWriteError == 0) return FormatText(L": %s", {file});
+    return FormatText(L": %s (%s)", {file, SysErrorMessage(FWriteError)});
+}
+
 #ifdef _WIN32
 
 TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std::wstring* nameInMessages)
-    : FFileName(fileName) {
+    : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName) {
     DWORD access = mode == TFileMode::fmOpenRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = mode == TFileMode::fmCreate ? CREATE_ALWAYS : OPEN_EXISTING;
     FHandle = CreateFileW(fileName.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (FHandle == INVALID_HANDLE_VALUE) RaiseOpenError(nameInMessages ? *nameInMessages : fileName, mode, static_cast<int>(GetLastError()));
+    if (FHandle == INVALID_HANDLE_VALUE) RaiseOpenError(FNameInMessages, mode, static_cast<int>(GetLastError()));
 }
 
 TFileStream::~TFileStream() { CloseHandle(FHandle); }
@@ -41,9 +47,11 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
+    FWriteError = 0;
     if (count <= 0) return 0;
     DWORD put = 0;
-    if (!WriteFile(FHandle, buffer, static_cast<DWORD>(count), &put, nullptr)) return static_cast<int32_t>(put);
+    if (!WriteFile(FHandle, buffer, static_cast<DWORD>(count), &put, nullptr))
+        FWriteError = static_cast<int>(GetLastError());
     return static_cast<int32_t>(put);
 }
 
@@ -64,14 +72,17 @@ int64_t TFileStream::GetSize() {
 void TFileStream::SetSize(int64_t newSize) {
     int64_t pos = Position();
     Seek(newSize, TSeekOrigin::soBeginning);
-    if (!SetEndOfFile(FHandle)) throw EWriteError(rtl_msg::WriteError);
+    if (!SetEndOfFile(FHandle)) {
+        FWriteError = static_cast<int>(GetLastError());
+        throw EWriteError(rtl_msg::WriteError + WriteFailure());
+    }
     if (pos < newSize) Seek(pos, TSeekOrigin::soBeginning);
 }
 
 #else
 
 TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std::wstring* nameInMessages)
-    : FFileName(fileName) {
+    : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName) {
     int flags = O_CLOEXEC;
     if (mode == TFileMode::fmCreate) flags |= O_RDWR | O_CREAT | O_TRUNC;
     else if (mode == TFileMode::fmOpenRead) flags |= O_RDONLY;
@@ -86,7 +97,7 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
             errno = EISDIR;
         }
     }
-    if (FHandle < 0) RaiseOpenError(nameInMessages ? *nameInMessages : fileName, mode, errno);
+    if (FHandle < 0) RaiseOpenError(FNameInMessages, mode, errno);
 }
 
 TFileStream::~TFileStream() { ::close(FHandle); }
@@ -105,12 +116,15 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
+    FWriteError = 0;
     const auto* p = static_cast<const char*>(buffer);
     int32_t total = 0;
     while (total < count) {
         ssize_t r = ::write(FHandle, p + total, static_cast<size_t>(count - total));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;  // a full disk shows as a short count
+        // A full disk shows as a short count; the reason is kept for the error.
+        if (r < 0) FWriteError = errno;
+        if (r <= 0) break;
         total += static_cast<int32_t>(r);
     }
     return total;
@@ -128,7 +142,10 @@ int64_t TFileStream::GetSize() {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) throw EWriteError(rtl_msg::WriteError);
+    if (ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
+        FWriteError = errno;
+        throw EWriteError(rtl_msg::WriteError + WriteFailure());
+    }
     if (Position() > newSize) Seek(newSize, TSeekOrigin::soBeginning);
 }
 

@@ -22,12 +22,17 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t GetSize() override;
+    // A write that fails names the file and gives the OS's reason, also in
+    // the EWriteError of SetSize.
     void SetSize(int64_t newSize) override;
+    std::wstring WriteFailure() const override;
 
     const std::wstring& FileName() const { return FFileName; }
 
 private:
     std::wstring FFileName;
+    std::wstring FNameInMessages;
+    int FWriteError = 0;  // the OS's code of the last write that failed; 0: none
 #ifdef _WIN32
     void* FHandle;
 #else

@@ -30,7 +30,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     while (count > 0) {
         int32_t chunk = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
         int32_t put = Write(p, chunk);
-        if (put != chunk) throw EWriteError(rtl_msg::WriteError);
+        if (put != chunk) throw EWriteError(rtl_msg::WriteError + WriteFailure());
         p += put;
         count -= put;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using TBytes = std::vector<uint8_t>;
@@ -26,6 +27,10 @@ public:
     // Called explicitly where a failure must reach the caller; destructors
     // of such streams finish quietly if it was not called.
     virtual void Finish() {}
+    // Where the last write that fell short went wrong and why, to follow the
+    // write error's own text (": file (reason)"); empty when the stream
+    // knows nothing more than the short count.
+    virtual std::wstring WriteFailure() const { return {}; }
 
     int64_t Size() { return GetSize(); }
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }

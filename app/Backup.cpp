@@ -11,6 +11,7 @@
 #include "Handles.h"
 #include "SysUtilsWin.h"
 #include "Paths.h"
+#include "ScopeExit.h"
 #include "ZipFiles.h"
 #include "kvlib.h"
 
@@ -33,15 +34,26 @@ std::wstring DateStamp(const TDateTimeParts& now) {
     return stamp;
 }
 
-// Copies without ever replacing a file.
+// Copies without ever replacing a file. A copy that fails leaves nothing of
+// itself (a full disk leaves a part of it), but a file of that name that was
+// there before stays.
 void CopyTarget(const std::wstring& target, const std::wstring& copy) {
     if (CopyFileW(target.c_str(), copy.c_str(), TRUE)) return;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
         throw EInOutError(L"指定されたファイルは既に存在します");
+    DeleteFileW(copy.c_str());
     if (error == ERROR_PATH_NOT_FOUND) throw EDirectoryNotFoundException(rtl_msg::PathNotFound);
     if (error == ERROR_FILE_NOT_FOUND) throw EFileNotFoundException(SysErrorMessage(static_cast<int>(error)));
-    throw EInOutError(SysErrorMessage(static_cast<int>(error)));
+    throw EInOutError(FormatText(L"%s (%s へのコピー)", {SysErrorMessage(static_cast<int>(error)), copy}));
+}
+
+// The copy keeps the target's attributes: a read-only one must be made
+// writable to go.
+void DeleteCopy(const std::wstring& copy) {
+    if (!FileExists(copy)) return;
+    SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(copy.c_str());
 }
 
 bool FolderHasEntries(const std::wstring& folder) {
@@ -86,23 +98,36 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
     const std::wstring tempArchive = targetFolder + kTempArchiveName;
     const std::wstring backupFolder = targetFolder + BkupDirName;
 
+    const bool newBackupFolder = !DirectoryExists(backupFolder);
     ForceFolder(tempFolder);
     ForceFolder(backupFolder);
+    // A backup that fails removes what it made, so that the next run can
+    // start: its copy, its part of an archive, the copy folder once empty, a
+    // backup folder it made. A copy left over from an earlier run is not
+    // this run's and stays.
+    bool copied = false, packing = false;
+    TScopeExit undo([&] {
+        if (packing) DeleteFileW(tempArchive.c_str());
+        if (copied) DeleteCopy(copy);
+        RemoveDirectoryW(tempFolder.c_str());
+        if (newBackupFolder) RemoveDirectoryW(backupFolder.c_str());
+    });
     CopyTarget(Target, copy);
+    copied = true;
+    packing = true;
     ZipDirectory(tempArchive, tempFolder);
+    packing = false;
 
     std::wstring archive = MakeNumberedFileName(backupFolder, stamp, L".zip");
     // MoveFileW never replaces a file. A failed move is not an error of the
     // backup: the archive stays as the temporary one and the run goes on.
     if (!MoveFileW(tempArchive.c_str(), archive.c_str())) archive = tempArchive;
 
-    // The copy keeps the target's attributes; a read-only one would stay
-    // behind and block every later backup.
-    if (FileExists(copy)) {
-        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(copy.c_str());
-    }
+    // A read-only copy left behind would block every later backup.
+    DeleteCopy(copy);
+    copied = false;
     RemoveEmptyFolder(tempFolder);
+    undo.Release();
     return archive;
 }
 

@@ -149,10 +149,25 @@ TEST_F(BackupTest, ReadOnlyTargetLeavesNoCopyBehind) {
     SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(BackupTest, MissingTargetRaises) {
+// A backup that fails leaves nothing it made, so the next run can start.
+TEST_F(BackupTest, MissingTargetRaisesAndLeavesNoFolders) {
     EXPECT_THROW(BackupCurrentVersion(AppFolder + L"\\absent.exe", L"bk", LateEvening), EFileNotFoundException);
     EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
-    EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
+    EXPECT_FALSE(IsFolder(CopyFolder()));
+    EXPECT_FALSE(IsFolder(AppFolder + L"\\bk"));
+}
+
+TEST_F(BackupTest, ArchiveThatCannotBeMadeTakesTheCopyAway) {
+    // A folder of the temporary archive's name: the archive cannot be created.
+    ASSERT_TRUE(CreateDirectoryW((AppFolder + L"\\$$$_create.zip").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((AppFolder + L"\\bk").c_str(), nullptr));
+    EXPECT_THROW(BackupCurrentVersion(Target, L"bk", LateEvening), EFCreateError);
+    EXPECT_FALSE(IsFolder(CopyFolder()));
+    EXPECT_TRUE(IsFolder(AppFolder + L"\\bk")) << "the backup folder was there before";
+    EXPECT_EQ(ReadBytes(Target), TargetBytes);
+    // The next backup goes through once the way is clear.
+    ASSERT_TRUE(RemoveDirectoryW((AppFolder + L"\\$$$_create.zip").c_str()));
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), AppFolder + L"\\bk\\991231_01.zip");
 }
 
 // Leaves one backup archive and the original in the build's folder for

@@ -96,9 +96,15 @@ std::wstring DownloadLatestModule() {
     std::wstring path = ApplicationFolder() + DownloadFileName(finalAddress);
     {
         auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
+        // A download that fails is never resumed: what it wrote would only take room.
+        TScopeExit removePartial([&stream, &path] {
+            stream.reset();
+            DeleteFileW(path.c_str());
+        });
         form.AStream = stream.get();
         TScopeExit streamGone([&form] { form.AStream = nullptr; });
         http.Get(finalAddress, *stream);
+        removePartial.Release();
     }
     form.StatusBar1->SetSimpleText(L"ダウンロード終了");
     return path;

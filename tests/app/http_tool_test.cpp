@@ -276,15 +276,14 @@ TEST_F(Download, AddressEndingInSlashCannotNameAFile) {
     EXPECT_EQ(log[0][0], "HEAD");  // no GET was sent
 }
 
-TEST_F(Download, BodyCutShortFailsAndKeepsOnlyWhatArrived) {
+// Never resumed: the part that arrived would only take room.
+TEST_F(Download, BodyCutShortFailsAndLeavesNoFile) {
     std::string tag = UniqueTag();
     std::wstring file = InToolFolder(tag + ".zip");
     EXPECT_THROW(Run("/short/2000000/" + tag + "/" + tag + ".zip"), EHttpError);
     EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
     EXPECT_EQ(form->AStream, nullptr);
-    auto bytes = ReadFile(file);
-    EXPECT_LE(bytes.size(), 1000000u);
-    EXPECT_EQ(FirstPatternMismatch(bytes), -1);
+    EXPECT_FALSE(IsFile(file)) << "the part that arrived stays";
 }
 
 // Refused on the HEAD (no GET at all) or on the GET itself; never a request to
@@ -303,7 +302,7 @@ TEST_F(Download, RedirectToPlainHttpIsRefused) {
         EXPECT_NE(form->StatusBar1->SimpleText(), L"ダウンロード終了");
         EXPECT_EQ(form->AStream, nullptr);
         EXPECT_EQ(Screen->Cursor(), crDefault);
-        EXPECT_TRUE(!IsFile(file) || ReadBytes(file).empty()) << "a byte was written";
+        EXPECT_FALSE(IsFile(file)) << "the file made for the GET stays";
         std::vector<std::string> requests;
         for (const auto& line : ServerLog(tag)) requests.push_back(line[0] + " " + line[5]);
         std::vector<std::string> expected{"HEAD https"};

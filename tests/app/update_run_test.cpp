@@ -418,6 +418,7 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_NE(tool.Status(), L"ダウンロード終了");
+    EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the part that arrived stays";
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
     int gets = 0;
     for (const auto& line : ServerLog(ToUtf8(Release))) gets += line[0] == "GET";
@@ -461,6 +462,7 @@ TEST_P(PlainRedirect, EndsTheRunWithTheTargetUntouched) {
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_FALSE(IsFile(AppDir + L"\\unpacked.txt"));
+    EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the file made for the GET stays";
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
     for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_EQ(line[5], "https") << line[0] << " " << line[1];
     PostClose(main);

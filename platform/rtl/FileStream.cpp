@@ -48,11 +48,20 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     FWriteError = 0;
-    if (count <= 0) return 0;
-    DWORD put = 0;
-    if (!WriteFile(FHandle, buffer, static_cast<DWORD>(count), &put, nullptr))
-        FWriteError = static_cast<int>(GetLastError());
-    return static_cast<int32_t>(put);
+    const auto* p = static_cast<const char*>(buffer);
+    int32_t total = 0;
+    // Wine gives a full disk as a short count first; the next write says why.
+    while (total < count) {
+        DWORD put = 0;
+        if (!WriteFile(FHandle, p + total, static_cast<DWORD>(count - total), &put, nullptr)) {
+            FWriteError = static_cast<int>(GetLastError());
+            total += static_cast<int32_t>(put);
+            break;
+        }
+        if (put == 0) break;
+        total += static_cast<int32_t>(put);
+    }
+    return total;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FileStream.h"
 #include "HttpClient.h"
+#include "RoomCheck.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
 #include "Unit1.h"
@@ -94,6 +95,9 @@ std::wstring DownloadLatestModule() {
     // The GET goes to where the HEAD arrived, not to the release address.
     std::wstring finalAddress = http.URL.URI();
     std::wstring path = ApplicationFolder() + DownloadFileName(finalAddress);
+    // An announced length that cannot fit is refused before the file is made.
+    if (http.Response.ContentLength >= 0)
+        CheckRoomForDownload(path, static_cast<uint64_t>(http.Response.ContentLength));
     {
         auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
         // A download that fails is never resumed: what it wrote would only take room.

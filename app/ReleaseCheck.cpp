@@ -60,8 +60,8 @@ std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& 
     return relative;
 }
 
-std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
-                                       const std::wstring& Executable) {
+std::vector<TZipOutputFile> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
+                                         const std::wstring& Executable) {
     const std::wstring untouched = L"\nアプリには手を付けていません";
     std::vector<TZipOutputFile> files;
     try {
@@ -71,18 +71,11 @@ std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::w
                                    {Archive, TApplication::ExceptionMessage(error)}) +
                         untouched);
     }
-    std::vector<std::wstring> others;
     bool found = false;
-    for (const TZipOutputFile& file : files) {
-        if (SameFileName(file.Path, Executable)) {
-            found = true;
-        } else {
-            others.push_back(file.Path);
-        }
-    }
+    for (const TZipOutputFile& file : files) found = found || SameFileName(file.Path, Executable);
     if (!found) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {Archive, Executable}) +
                         untouched);
     }
-    return others;
+    return files;
 }

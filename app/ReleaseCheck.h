@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ZipSJIS.h"
+
 // The target's path relative to Folder, with '\' separators. Raises
 // Exception naming both when the target lies outside Folder: unpacking
 // there could never replace it.
@@ -14,7 +16,8 @@ std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& 
 // Reads the whole archive (every entry's data, sizes and CRC-32, names,
 // duplicates, overlaps) as unpacking it into Folder would, and checks that
 // it writes Executable, a path relative to Folder, compared as Windows
-// compares file names. Returns the other files it would write. Raises
-// Exception naming the archive and what is wrong; nothing is written.
-std::vector<std::wstring> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
-                                       const std::wstring& Executable);
+// compares file names. Returns every file it would write, with its size, in
+// the order it writes them. Raises Exception naming the archive and what is
+// wrong; nothing is written.
+std::vector<TZipOutputFile> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
+                                         const std::wstring& Executable);

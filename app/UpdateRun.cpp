@@ -3,7 +3,9 @@
 
 #include "Backup.h"
 #include "Download.h"
+#include "Paths.h"
 #include "ReleaseCheck.h"
+#include "RoomCheck.h"
 #include "RunWindows.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
@@ -29,6 +31,15 @@ void DropQueuedClicks(HWND button) {
     }
 }
 
+// What the release writes besides the executable: named when the way back
+// leaves them new.
+std::vector<std::wstring> OtherFiles(const std::vector<TZipOutputFile>& files, const std::wstring& executable) {
+    std::vector<std::wstring> others;
+    for (const TZipOutputFile& file : files)
+        if (!SameFileName(file.Path, executable)) others.push_back(file.Path);
+    return others;
+}
+
 }  // namespace
 
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
@@ -45,6 +56,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
 
     screen.SetStatus(L"現バージョンのバックアップを作成しています...");
+    CheckRoomForBackup(target);
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
 
     screen.SetStatus(L"最新版をダウンロード中...");
@@ -54,14 +66,15 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
-    const std::vector<std::wstring> otherFiles = CheckRelease(archive, ApplicationFolder(), executable);
+    const std::vector<TZipOutputFile> files = CheckRelease(archive, ApplicationFolder(), executable);
+    CheckRoomForUnpacking(ApplicationFolder(), files, executable);
 
     screen.SetStatus(L"アプリの終了を待っています...");
     WaitForExitAndExtract({.Target = target,
                            .Folder = ApplicationFolder(),
                            .Archive = archive,
                            .BackupArchive = backupArchive,
-                           .OtherFiles = otherFiles},
+                           .OtherFiles = OtherFiles(files, executable)},
                           screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {

@@ -26,6 +26,7 @@ so each test can put a tag of its own in the path):
   /static/<name>            the file <dir>/static/<name> (404 when missing),
                             byte ranges as /file
   /staticcut/<name>         as /static, but a full answer stops half-way
+  /staticchunked/<name>     the file chunked, no Content-Length (HEAD too)
   /_log?match=<text>        one line per request whose path holds <text>:
                             method, path, the Accept, User-Agent, Cookie
                             headers, then the listener's name, tab-separated
@@ -223,10 +224,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send(403, [("Content-Length", "0")])
 
-    def static_file(self, seg, head, cut=False):
+    def static_path(self, seg):
+        """The file that /<route>/<name> names, or None."""
         name = urllib.parse.unquote("/".join(seg[1:]))
         path = os.path.join(STATIC_DIR, name)
         if not name or ".." in name.split("/") or not os.path.isfile(path):
+            return None
+        return path
+
+    def static_file(self, seg, head, cut=False):
+        path = self.static_path(seg)
+        if path is None:
             self.r_notfound(seg, None, head)
             return
         size = os.path.getsize(path)
@@ -249,6 +257,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def r_staticcut(self, seg, url, head):
         self.static_file(seg, head, cut=True)
+
+    def r_staticchunked(self, seg, url, head):
+        path = self.static_path(seg)
+        if path is None:
+            self.r_notfound(seg, None, head)
+            return
+        self.send(200, [("Content-Type", "application/zip"), ("Last-Modified", LAST_MODIFIED),
+                        ("Transfer-Encoding", "chunked")])
+        if head:
+            return
+        with open(path, "rb") as f:
+            while True:
+                piece = f.read(65536)
+                if not piece:
+                    break
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
 
     def r_stall(self, seg, url, head):
         time.sleep(float(seg[1]))

@@ -4,6 +4,7 @@
 
 #include "Exceptions.h"
 #include "Forms.h"
+#include "FileNameRules.h"
 #include "Paths.h"
 #include "ZipFiles.h"
 

@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"bad_deflate.zip", "EZDecompressionError", L"data error", false},
         HostileCase{"bad_local_signature.zip", "EZipException", zip_msg::InvalidLocalHeader, true},
         HostileCase{"invalid_chars.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"wildcard_name.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"descriptor_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"duplicate_case.zip", "EZipException", FromUtf8("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
         HostileCase{"overlap.zip", "EZipException", FromUtf8("エントリ one.txt と two.txt のデータが重なっています"), true},
         HostileCase{"overlap_partial.zip", "EZipException", FromUtf8("エントリ outer.txt と inner.txt のデータが重なっています"), true}),

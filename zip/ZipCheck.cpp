@@ -88,7 +88,8 @@ private:
 // file with the suffix of its temporary name, or a folder on its way.
 void CheckPathLength(const std::wstring& name, const std::wstring& out, bool folderEntry) {
     if (kMaxFilePathLength == static_cast<size_t>(-1)) return;
-    const std::wstring full = ExpandFileName(out);
+    std::wstring full = ExpandFileName(out);
+    if (folderEntry && !full.empty() && IsPathDelim(full.back())) full.pop_back();
     const std::wstring folder = folderEntry ? full : ExtractFileDir(full);
     const size_t fileLength = folderEntry ? 0 : full.size() + kLongestTemporarySuffix;
     if (fileLength > kMaxFilePathLength || folder.size() > kMaxFolderPathLength) {

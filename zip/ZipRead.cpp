@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CodePage.h"
+#include "FileNameRules.h"
 #include "ScopeExit.h"
 #include "ZipMessages.h"
 #include "ZipNames.h"
@@ -109,8 +110,12 @@ void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdi
     if (CreateSubdirs) {
         CheckExtractable(Index);
     } else {
-        // Only the file part is joined to Path; it alone must stay there.
-        CheckEntryName(FileNamePart(MapEntrySeparators(FileName(Index), kPathDelim)), FileName(Index));
+        // Only the file part is joined to Path; it alone must stay there. The
+        // caller names the one file it wants, so the rules against names that
+        // could meet another entry's file do not apply.
+        const std::wstring filePart = FileNamePart(MapEntrySeparators(FileName(Index), kPathDelim));
+        if (CheckRelativeName(filePart).Fault == TNameFault::Outside)
+            throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
     }
     ExtractOne(Index, Path, CreateSubdirs);
 }

@@ -108,6 +108,18 @@ TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
         zip.Extract(FromUtf8(c.entry), dir.Path(), false);
         EXPECT_EQ(ReadTree(dir.Path()), (std::map<std::string, std::string>{{c.written, c.content}}));
     }
+    // A name the unpacking refuses because it could meet another entry's
+    // file, such as an 8.3 alias, is written when asked for by name alone,
+    // as the way back of an update asks for the target from its backup.
+    {
+        TTempFolder dir;
+        WriteArchive(dir / "alias.zip", {{"bin/APP~1.EXE", "program"}});
+        TZipFile zip;
+        zip.Open(dir / "alias.zip", zmRead);
+        EXPECT_THROW(zip.Extract(0, dir / "all", true), EZipException);
+        zip.Extract(0, dir.Path(), false);
+        EXPECT_EQ(ReadBytes(dir / "APP~1.EXE"), "program");
+    }
     // A file part that is itself the parent folder is still refused.
     TTempFolder dir;
     WriteArchive(dir / "parent.zip", {{"a/..", "x"}});

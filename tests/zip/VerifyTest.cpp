@@ -163,3 +163,21 @@ TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     WriteBytes(dir / "text.zip", "just text, no archive");
     ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip", dir.Path()); }, zip_msg::ReadError);
 }
+
+// A name 16,000 folders deep in a 64 KB archive: natively, where paths have
+// no such limit, the check lists it (its memory follows the name's length,
+// so this takes milliseconds); on Windows its length refuses it.
+TEST(VerifyTest, DeepNameIsCheckedInProportionToItsLength) {
+    TTempFolder dir;
+    std::string name;
+    for (int i = 0; i < 16000; ++i) name += "a/";
+    name += "x.txt";
+    WriteArchive(dir / "deep.zip", {{name, "x"}}, zcStored);
+#ifdef _WIN32
+    EXPECT_THROW(VerifyZipFile(dir / "deep.zip", dir / "out"), EZipException);
+#else
+    const auto files = VerifyZipFile(dir / "deep.zip", dir / "out");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Path.size(), name.size());
+#endif
+}

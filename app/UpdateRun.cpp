@@ -5,6 +5,7 @@
 #include "Download.h"
 #include "HeldRelease.h"
 #include "ReleaseCheck.h"
+#include "RunLock.h"
 #include "RunWindows.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
@@ -46,6 +47,8 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
     });
+    // Before anything is touched: another instance may be running in this folder.
+    TRunLock runLock(ApplicationFolder());
     TRunWindows screen(*this, *frmMessage);
 
     const std::wstring target = TargetExecutable();
@@ -86,5 +89,6 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
 
     screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
     new TTerminateThread();
+    runLock.HoldUntilExit();
     idleAgain.Release();
 }

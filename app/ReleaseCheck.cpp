@@ -4,8 +4,8 @@
 
 #include "Exceptions.h"
 #include "Forms.h"
+#include "FileNameRules.h"
 #include "HeldRelease.h"
-#include "Paths.h"
 #include "SysUtilsWin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
-#include "Paths.h"
+#include "FileNameRules.h"
 #include "SysUtilsWin.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "Exceptions.h"
-#include "FileSystem.h"
 #include "FileNameRules.h"
+#include "FileSystem.h"
 #include "SysUtilsWin.h"
 
 namespace {

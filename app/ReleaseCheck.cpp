@@ -1,30 +1,16 @@
 #include "ReleaseCheck.h"
 
-#include <windows.h>
+#include <optional>
 
 #include "Exceptions.h"
 #include "Forms.h"
-#include "Paths.h"
-#include "ZipFiles.h"
+#include "FileNameRules.h"
+#include "HeldRelease.h"
+#include "SysUtilsWin.h"
 
 namespace {
 
-// The full, long form of a path: ".", "..", '/' and short names resolved,
-// so that it compares segment by segment with another.
-std::wstring Normalised(const std::wstring& path) {
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::wstring full(size, L'\0');
-    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    full.resize(size);
-    DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
-    if (longSize == 0) return full;
-    std::wstring longPath(longSize, L'\0');
-    longSize = GetLongPathNameW(full.c_str(), longPath.data(), longSize);
-    if (longSize == 0 || longSize >= longPath.size()) return full;
-    longPath.resize(longSize);
-    return longPath;
-}
+const std::wstring Untouched = L"\nアプリには手を付けていません";
 
 std::vector<std::wstring> Segments(const std::wstring& path) {
     std::vector<std::wstring> segments;
@@ -40,42 +26,88 @@ std::vector<std::wstring> Segments(const std::wstring& path) {
     return segments;
 }
 
-}  // namespace
-
-std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& Folder) {
-    const std::vector<std::wstring> target = Segments(Normalised(Target));
-    const std::vector<std::wstring> folder = Segments(Normalised(Folder));
-    bool inside = target.size() > folder.size();
-    for (size_t i = 0; inside && i < folder.size(); ++i) inside = SameFileName(target[i], folder[i]);
-    if (!inside) {
-        throw Exception(FormatText(L"%s はこのツールのフォルダ %s の外にあるため更新できません"
-                                   L"（リリースはこのツールのフォルダに解凍されます）",
-                                   {Target, Folder}));
-    }
+// The path relative to Folder, with '\' separators; none when it is not
+// below Folder.
+std::optional<std::wstring> PathBelow(const std::wstring& path, const std::wstring& folder) {
+    const std::vector<std::wstring> inner = Segments(FullLongPathName(path));
+    const std::vector<std::wstring> outer = Segments(FullLongPathName(folder));
+    if (inner.size() <= outer.size()) return std::nullopt;
+    for (size_t i = 0; i < outer.size(); ++i)
+        if (!SameFileName(inner[i], outer[i])) return std::nullopt;
     std::wstring relative;
-    for (size_t i = folder.size(); i < target.size(); ++i) {
+    for (size_t i = outer.size(); i < inner.size(); ++i) {
         if (!relative.empty()) relative += L'\\';
-        relative += target[i];
+        relative += inner[i];
     }
     return relative;
 }
 
-std::vector<TZipOutputFile> CheckRelease(const std::wstring& Archive, const std::wstring& Folder,
-                                         const std::wstring& Executable) {
-    const std::wstring untouched = L"\nアプリには手を付けていません";
+// A file or folder of the run, with the words that name it in a refusal.
+struct TGuarded {
+    std::wstring Key;  // FileNameKey of its path below the tool's folder
+    std::wstring Named;
+};
+
+std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& folder, const TRunFiles& run) {
+    const std::pair<std::wstring, std::wstring> paths[] = {
+        {run.ToolExecutable, FormatText(L"このツールの実行ファイル %s", {run.ToolExecutable})},
+        {archive, FormatText(L"ダウンロードしたリリース自身 %s", {archive})},
+        {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive})},
+        {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder})},
+    };
+    std::vector<TGuarded> guarded;
+    for (const auto& [path, named] : paths) {
+        if (path.empty()) continue;
+        if (std::optional<std::wstring> relative = PathBelow(path, folder))
+            guarded.push_back({FileNameKey(*relative), named});
+    }
+    return guarded;
+}
+
+// The guarded file or folder that writing File would touch: it, or one below it.
+const TGuarded* Touched(const std::wstring& file, const std::vector<TGuarded>& guarded) {
+    const std::wstring key = FileNameKey(file);
+    for (const TGuarded& g : guarded)
+        if (key == g.Key || key.starts_with(g.Key + L"\\")) return &g;
+    return nullptr;
+}
+
+}  // namespace
+
+std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& Folder) {
+    std::optional<std::wstring> relative = PathBelow(Target, Folder);
+    if (!relative) {
+        throw Exception(FormatText(L"%s はこのツールのフォルダ %s の外にあるため更新できません"
+                                   L"（リリースはこのツールのフォルダに解凍されます）",
+                                   {Target, Folder}));
+    }
+    return *relative;
+}
+
+std::vector<TZipOutputFile> CheckRelease(THeldRelease& Release, const std::wstring& Folder,
+                                         const std::wstring& Executable, const TRunFiles& RunFiles) {
+    const std::wstring& archive = Release.FileName();
     std::vector<TZipOutputFile> files;
     try {
-        files = VerifyZipFile(Archive, Folder);
+        files = Release.Verify(Folder);
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
-                                   {Archive, TApplication::ExceptionMessage(error)}) +
-                        untouched);
+                                   {archive, TApplication::ExceptionMessage(error)}) +
+                        Untouched);
     }
+    const std::vector<TGuarded> guarded = Guarded(archive, Folder, RunFiles);
     bool found = false;
-    for (const TZipOutputFile& file : files) found = found || SameFileName(file.Path, Executable);
+    for (const TZipOutputFile& file : files) {
+        if (const TGuarded* touched = Touched(file.Path, guarded)) {
+            throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s は%sに書き込もうとしています",
+                                       {archive, file.Path, touched->Named}) +
+                            Untouched);
+        }
+        found = found || SameFileName(file.Path, Executable);
+    }
     if (!found) {
-        throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {Archive, Executable}) +
-                        untouched);
+        throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {archive, Executable}) +
+                        Untouched);
     }
     return files;
 }

@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "DiskRoom.h"
 #include "Exceptions.h"
+#include "FileNameRules.h"
 #include "Paths.h"
 
 namespace {

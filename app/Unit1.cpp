@@ -8,6 +8,8 @@
 #include "kvlib.h"
 
 #include "Download.h"
+#include "Exceptions.h"
+#include "Url.h"
 
 TfrmAutoUpdateKorvane* frmAutoUpdateKorvane = nullptr;
 
@@ -51,10 +53,16 @@ void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
     // 2. Settings.
     LoadSettings(SettingsFileName());
     // 3.-5. The release address from the target's version resource.
-    std::wstring address = CleanVersionString(GetVersionInfoString(target, vkInternalName));
+    std::wstring address = ReleaseAddress(GetVersionInfoString(target, vkInternalName));
     // 6.
     if (address.empty()) {
         MessageDlg(L"このアプリには最新アプリ場所の情報がありません", TMsgDlgType::mtError, mbOK);
+        ExitProcess(0);
+    }
+    // Nothing but https ever fetches a release; the tool ends as without an address.
+    if (!HasHttpsScheme(address)) {
+        MessageDlg(FormatText(L"最新アプリ場所 %s は https のアドレスではありません", {address}),
+                   TMsgDlgType::mtError, mbOK);
         ExitProcess(0);
     }
     // 7.

@@ -3,9 +3,11 @@
 
 #include "Backup.h"
 #include "Download.h"
-#include "Paths.h"
+#include "FileNameRules.h"
+#include "HeldRelease.h"
 #include "ReleaseCheck.h"
 #include "RoomCheck.h"
+#include "RunLock.h"
 #include "RunWindows.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
@@ -18,6 +20,12 @@ namespace {
 
 constexpr int DefaultGenerationCount = 3;
 constexpr const wchar_t* DefaultBackupFolderName = L"korvane_bkup";
+
+// The folder whose generations a run keeps: the target's folder and the
+// folder-name setting, "korvane_bkup" when that is empty.
+std::wstring GenerationFolder(const std::wstring& target, const std::wstring& name) {
+    return ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
+}
 
 // Clicks on the start button that queued up while the run held the window
 // thread must not start another run.
@@ -50,6 +58,8 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
     });
+    // Before anything is touched: another instance may be running in this folder.
+    TRunLock runLock(ApplicationFolder());
     TRunWindows screen(*this, *frmMessage);
 
     const std::wstring target = TargetExecutable();
@@ -62,32 +72,36 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     screen.SetStatus(L"最新版をダウンロード中...");
     const std::wstring archive = DownloadLatestModule();
     if (archive.empty()) return;
+    THeldRelease release(archive);
 
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
-    const std::vector<TZipOutputFile> files = CheckRelease(archive, ApplicationFolder(), executable);
+    const std::vector<TZipOutputFile> files =
+        CheckRelease(release, ApplicationFolder(), executable,
+                     {.ToolExecutable = ApplicationExeName(),
+                      .BackupArchive = backupArchive,
+                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text())});
     CheckRoomForUnpacking(ApplicationFolder(), files, executable);
 
     screen.SetStatus(L"アプリの終了を待っています...");
     WaitForExitAndExtract({.Target = target,
                            .Folder = ApplicationFolder(),
-                           .Archive = archive,
                            .BackupArchive = backupArchive,
                            .OtherFiles = OtherFiles(files, executable)},
-                          screen, StartUpdatedTarget);
+                          release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {
         screen.SetStatus(L"世代管理をしています...");
         int keep = 0;
         if (!TryStrToInt(editSedaiFunctionCount->Text(), keep)) keep = DefaultGenerationCount;
-        const std::wstring name = editBkupDirName->Text();
-        const std::wstring folder = ExtractFilePath(target) + (name.empty() ? DefaultBackupFolderName : name);
+        const std::wstring folder = GenerationFolder(target, editBkupDirName->Text());
         PruneGenerations(folder, keep);
         RenumberGenerations(folder);
     }
 
     screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
     new TTerminateThread();
+    runLock.HoldUntilExit();
     idleAgain.Release();
 }

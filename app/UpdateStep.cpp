@@ -4,12 +4,11 @@
 
 #include "Exceptions.h"
 #include "Forms.h"
+#include "HeldRelease.h"
 #include "LaunchApplication.h"
 #include "ScopeExit.h"
-#include "SysUtilsWin.h"
 #include "TargetRestore.h"
 #include "TargetWait.h"
-#include "ZipFiles.h"
 #include "kvlib.h"
 
 namespace {
@@ -59,7 +58,8 @@ void StartUpdatedTarget(const std::wstring& Executable) {
     LaunchApplication(Executable, L"", UpdatedApplicationTitle);
 }
 
-void WaitForExitAndExtract(const TReplacement& Replacement, TRunScreen& Screen, const TStartTarget& Start) {
+void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Release, TRunScreen& Screen,
+                           const TStartTarget& Start) {
     const std::vector<std::wstring>& others = Replacement.OtherFiles;
     const std::wstring mayBeNew =
         others.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(others);
@@ -76,11 +76,11 @@ void WaitForExitAndExtract(const TReplacement& Replacement, TRunScreen& Screen, 
 
     Screen.SetStatus(L"最新モジュールを解凍しています...");
     try {
-        UnZip(Replacement.Archive, Replacement.Folder);
+        Release.Unpack(Replacement.Folder);
     } catch (const std::exception& error) {
         RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, Replacement, Start);
     }
-    if (FileExists(Replacement.Archive)) DeleteFileW(Replacement.Archive.c_str());
+    Release.Delete();
 
     try {
         Start(target);

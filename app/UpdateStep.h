@@ -8,13 +8,14 @@
 
 #include "RunScreen.h"
 
+class THeldRelease;
+
 inline constexpr const wchar_t* UpdatedApplicationTitle = L"アップデートされたアプリ";
 
 // What one replacement works on.
 struct TReplacement {
     std::wstring Target;  // the target's executable
     std::wstring Folder;  // where the release is unpacked: the tool's folder
-    std::wstring Archive; // the downloaded release
     // The backup made at the start of this run, from which the target's
     // executable is written again and started when the release cannot be
     // unpacked or its executable cannot start (empty: no way back).
@@ -31,4 +32,6 @@ using TStartTarget = std::function<void(const std::wstring& Executable)>;
 // brings a running updated application to the front instead.
 void StartUpdatedTarget(const std::wstring& Executable);
 
-void WaitForExitAndExtract(const TReplacement& Replacement, TRunScreen& Screen, const TStartTarget& Start);
+// Unpacks the held, checked release, which it deletes once unpacked whole.
+void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Release, TRunScreen& Screen,
+                           const TStartTarget& Start);

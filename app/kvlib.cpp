@@ -97,24 +97,42 @@ std::wstring GetVersionInfoString(const std::wstring& FileName, TVersionInfoKey 
     return result;
 }
 
-std::wstring CleanVersionString(const std::wstring& value) {
-    std::wstring cleaned;
-    cleaned.reserve(value.size());
-    for (wchar_t c : value)
-        if (c != L'\0') cleaned += c;
-    std::wstring result;
-    result.reserve(cleaned.size() + 8);
-    size_t from = 0;
-    for (;;) {
-        size_t at = cleaned.find(L"http:", from);
-        if (at == std::wstring::npos) break;
-        result.append(cleaned, from, at - from);
-        result += L"https:";
-        from = at + 5;
+namespace {
+
+// "http:" at that place of the text, in exact case or in any.
+bool HttpAt(const std::wstring& text, size_t at, bool anyCase) {
+    static const std::wstring http = L"http:";
+    if (text.size() - at < http.size()) return false;
+    for (size_t i = 0; i < http.size(); ++i) {
+        wchar_t c = text[at + i];
+        if (anyCase && c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != http[i]) return false;
     }
-    result.append(cleaned, from, std::wstring::npos);
+    return true;
+}
+
+// Every U+0000 removed, then every "http:" replaced by "https:", found from
+// left to right; inserted text is not searched again.
+std::wstring Cleaned(std::wstring value, bool anyCase) {
+    std::erase(value, L'\0');
+    std::wstring result;
+    result.reserve(value.size() + 8);
+    for (size_t i = 0; i < value.size();) {
+        if (HttpAt(value, i, anyCase)) {
+            result += L"https:";
+            i += 5;
+        } else {
+            result += value[i++];
+        }
+    }
     return result;
 }
+
+}  // namespace
+
+std::wstring CleanVersionString(const std::wstring& value) { return Cleaned(value, false); }
+
+std::wstring ReleaseAddress(const std::wstring& value) { return Cleaned(value, true); }
 
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,
                                   const std::wstring& Extension) {

@@ -20,7 +20,9 @@ for fuzzer in build/linux/fuzz/*_fuzzer; do
   echo "== fuzzing $name for ${FUZZ_SECONDS:-60} s"
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  # Memory stays small for small inputs: a check whose memory grows with the
+  # square of a name's depth would pass 1 GB on the deep-name input.
+  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=256 -print_final_stats=0 "$work" 2>&1 | tail -n 3
   rm -rf "$work"
 done
 

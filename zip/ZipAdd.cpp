@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int64_t kMax32 = 0xFFFFFFFF;
 constexpr int32_t kCrcBufferSize = 16385;
 
 void CheckFieldLengths(const TZipHeader& h) {
@@ -32,9 +31,9 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
     const int64_t start = Data.Position();
     const int64_t size = Data.Size() - start;
     if (size < 0) throw EReadError(rtl_msg::ReadError);
-    if (size > kMax32)
+    if (size >= kZip64Marker)
         throw EZipException(FormatText(zip_msg::EntryTooLarge, {DecodeBytes(L.FileName.Bytes, L.FileName.CodePage)}));
-    if (FEndFileData > kMax32) throw EZipException(zip_msg::ArchiveTooLarge);
+    if (FEndFileData >= kZip64Marker) throw EZipException(zip_msg::ArchiveTooLarge);
     const TCompressionHandler handler = CompressionHandlers::Get(static_cast<TZipCompression>(L.CompressionMethod & 0xFF));
 
     TStream& s = *FStream;
@@ -67,7 +66,8 @@ void TZipFile::Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHead
         compressor->Finish();
     }
     const int64_t dataEnd = s.Position();
-    if (dataEnd - dataStart > kMax32 || dataEnd > kMax32) throw EZipException(zip_msg::ArchiveTooLarge);
+    // The next entry or the directory starts where this one ends.
+    if (dataEnd - dataStart >= kZip64Marker || dataEnd >= kZip64Marker) throw EZipException(zip_msg::ArchiveTooLarge);
     L.CompressedSize = static_cast<uint32_t>(dataEnd - dataStart);
 
     // Second pass over the source for the CRC-32; it must give the same number of bytes.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "Paths.h"
+#include "FileNameRules.h"
 #include "ZipDeflate.h"
 #include "ZipMessages.h"
 #include "ZipNames.h"
@@ -33,10 +33,8 @@ struct TExtent {
         throw EZipException(FormatText(zip_msg::UnsupportedMethod, {name, CompressionMethodName(method)}));
     } catch (const EArgumentException&) {
         throw EZipException(FormatText(zip_msg::InvalidNameChars, {name}));
-    } catch (const EZipException& e) {
-        if (e.Message() == zip_msg::InvalidLocalHeader || e.Message() == zip_msg::ReadError)
-            throw EZipException(FormatText(zip_msg::BadLocalHeader, {name, e.Message()}));
-        throw;
+    } catch (const EZipLocalHeaderError& e) {
+        throw EZipException(FormatText(zip_msg::BadLocalHeader, {name, e.Message()}));
     }
 }
 
@@ -52,32 +50,89 @@ void CheckOverlaps(std::vector<TExtent> extents, const std::vector<std::wstring>
     }
 }
 
-// Two entries must not write one file, and no file may stand where another
-// entry needs a folder; paths compare as Windows compares them.
-std::vector<TZipOutputFile> CheckOutputPaths(const std::vector<std::wstring>& names,
+// The output paths as a tree of segments, each folder and file a node keyed
+// by its parent and its segment as Windows compares it: memory grows with
+// the names' total length, however deep they go.
+class TOutputTree {
+public:
+    // The node of Segment below Parent (0: the folder unpacked into).
+    size_t Child(size_t parent, const std::wstring& segment) {
+        auto [it, fresh] = FIds.try_emplace(TKey{parent, FileNameKey(segment)}, FNodes.size());
+        if (fresh) FNodes.emplace_back();
+        return it->second;
+    }
+    // The first entry that writes the node as a file, and the first that
+    // needs it as a folder; -1 when none does.
+    struct TNode {
+        int64_t FileOf = -1;
+        int64_t FolderOf = -1;
+    };
+    TNode& operator[](size_t node) { return FNodes[node]; }
+
+private:
+    struct TKey {
+        size_t Parent;
+        std::wstring Segment;
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& key) const {
+            return std::hash<std::wstring>()(key.Segment) ^ (key.Parent * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<TKey, size_t, THash> FIds;
+    std::vector<TNode> FNodes{1};
+};
+
+// A path that a program which is not long-path aware cannot create: the
+// file with the suffix of its temporary name, or a folder on its way.
+void CheckPathLength(const std::wstring& name, const std::wstring& out, bool folderEntry) {
+    if (kMaxFilePathLength == static_cast<size_t>(-1)) return;
+    std::wstring full = ExpandFileName(out);
+    if (folderEntry && !full.empty() && IsPathDelim(full.back())) full.pop_back();
+    const std::wstring folder = folderEntry ? full : ExtractFileDir(full);
+    const size_t fileLength = folderEntry ? 0 : full.size() + kLongestTemporarySuffix;
+    if (fileLength > kMaxFilePathLength || folder.size() > kMaxFolderPathLength) {
+        const bool byFile = fileLength > kMaxFilePathLength;
+        throw EZipException(FormatText(
+            zip_msg::PathTooLong, {name, full, std::to_wstring(byFile ? fileLength : folder.size()),
+                                   std::to_wstring(byFile ? kMaxFilePathLength : kMaxFolderPathLength)}));
+    }
+}
+
+// Two entries must not write one file, no file may stand where another
+// entry needs a folder, and every path must be one that can be created;
+// paths compare as Windows compares them.
+std::vector<TZipOutputFile> CheckOutputPaths(const std::wstring& folder, const std::vector<std::wstring>& names,
                                              const std::vector<TZipHeader>& headers) {
     std::vector<TZipOutputFile> files;
-    std::vector<std::pair<std::wstring, size_t>> fileKeys;
-    std::unordered_map<std::wstring, size_t> fileOf, folderOf;  // key -> first entry
+    TOutputTree tree;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::wstring path = MapEntrySeparators(names[i], L'\\');
         if (path.empty()) continue;
-        const std::wstring key = FileNameKey(path);
-        if (path.back() == L'\\') {
-            folderOf.emplace(key, i);
-        } else {
-            auto [it, fresh] = fileOf.emplace(key, i);
-            if (!fresh) throw EZipException(FormatText(zip_msg::DuplicateEntry, {names[it->second], names[i]}));
-            fileKeys.emplace_back(key, i);
-            files.push_back({path, headers[i].UncompressedSize});
+        const bool folderEntry = path.back() == L'\\';
+        CheckPathLength(names[i], EntryOutputPath(folder, names[i], true), folderEntry);
+        size_t node = 0;
+        for (size_t start = 0; start < path.size();) {
+            const size_t end = std::min(path.find(L'\\', start), path.size());
+            if (end > start) {
+                node = tree.Child(node, path.substr(start, end - start));
+                auto& n = tree[node];
+                if (end < path.size()) {
+                    if (n.FolderOf < 0) n.FolderOf = static_cast<int64_t>(i);
+                    if (n.FileOf >= 0)
+                        throw EZipException(FormatText(zip_msg::FileFolderClash, {names[n.FileOf], names[i]}));
+                } else {
+                    if (n.FileOf >= 0)
+                        throw EZipException(FormatText(zip_msg::DuplicateEntry, {names[n.FileOf], names[i]}));
+                    if (n.FolderOf >= 0)
+                        throw EZipException(FormatText(zip_msg::FileFolderClash, {names[i], names[n.FolderOf]}));
+                    n.FileOf = static_cast<int64_t>(i);
+                }
+            }
+            start = end + 1;
         }
-        for (size_t p = key.find(L'\\'); p != std::wstring::npos; p = key.find(L'\\', p + 1))
-            folderOf.emplace(key.substr(0, p), i);
-    }
-    for (const auto& [key, i] : fileKeys) {
-        auto folder = folderOf.find(key);
-        if (folder != folderOf.end())
-            throw EZipException(FormatText(zip_msg::FileFolderClash, {names[i], names[folder->second]}));
+        if (!folderEntry) files.push_back({path, headers[i].UncompressedSize});
     }
     return files;
 }
@@ -86,10 +141,8 @@ std::vector<TZipOutputFile> CheckOutputPaths(const std::vector<std::wstring>& na
 
 void TZipFile::CheckExtractable(int32_t Index) const {
     const TZipHeader& h = FFiles[static_cast<size_t>(Index)];
-    std::wstring name = FileName(Index);
-    if (!IsSafeEntryName(name)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {name}));
-    if (HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
-    if (!NamesAFile(name)) throw EZipException(FormatText(zip_msg::NoFileName, {name}));
+    const std::wstring name = FileName(Index);
+    CheckEntryName(name, name);
     if (h.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {name}));
 }
 
@@ -98,17 +151,13 @@ void TZipFile::CheckExtractable(int32_t Index) const {
 int64_t TZipFile::LocalExtentEnd(int32_t Index) {
     const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
     const int64_t start = FStartFileData + central.LocalHeaderOffset;
-    uint8_t header[4 + kLocalFixedSize];
     FStream->SetPosition(start);
-    ReadExactly(*FStream, header, sizeof header);
-    if (GetLE32(header) != kLocalHeaderSignature) throw EZipException(zip_msg::InvalidLocalHeader);
     TZipHeader local;
-    UnpackLocal(header + 4, local);
-    return start + static_cast<int64_t>(sizeof header) + local.FileNameLength + local.ExtraFieldLength +
-           central.CompressedSize;
+    ReadLocalHeader(*FStream, local, false);
+    return start + 4 + kLocalFixedSize + local.FileNameLength + local.ExtraFieldLength + central.CompressedSize;
 }
 
-std::vector<TZipOutputFile> TZipFile::CheckArchive([[maybe_unused]] const std::wstring& Path, bool NameEntryInFaults) {
+std::vector<TZipOutputFile> TZipFile::CheckArchive(const std::wstring& Path, bool NameEntryInFaults) {
     const auto count = static_cast<int32_t>(FFiles.size());
     std::vector<std::wstring> names;
     std::vector<TExtent> extents;
@@ -125,7 +174,7 @@ std::vector<TZipOutputFile> TZipFile::CheckArchive([[maybe_unused]] const std::w
             RaiseForEntry(names.back(), FFiles[static_cast<size_t>(i)]);
         }
     }
-    std::vector<TZipOutputFile> files = CheckOutputPaths(names, FFiles);
+    std::vector<TZipOutputFile> files = CheckOutputPaths(Path, names, FFiles);
     CheckOverlaps(std::move(extents), names);
     return files;
 }

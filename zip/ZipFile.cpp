@@ -10,7 +10,6 @@ namespace {
 
 constexpr int64_t kMaxEndSearch = 65535 + 22;  // the longest comment plus the end record
 constexpr int kWindowSize = 1028;
-constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 
 void WriteField(TStream& stream, const std::string& bytes, uint16_t length) {
     if (bytes.size() < length) throw EZipException(zip_msg::WriteError);
@@ -78,7 +77,7 @@ void TZipFile::Close() {
     if (FFiles.size() > 0xFFFF) throw EZipException(zip_msg::TooManyEntries);
     int64_t directorySize = 0;
     for (const auto& h : FFiles) directorySize += 4 + kCentralFixedSize + h.FileNameLength + h.ExtraFieldLength + h.FileCommentLength;
-    if (FEndFileData > kMax32 || directorySize > kMax32) throw EZipException(zip_msg::ArchiveTooLarge);
+    if (FEndFileData >= kZip64Marker || directorySize >= kZip64Marker) throw EZipException(zip_msg::ArchiveTooLarge);
 
     TStream& s = *FStream;
     s.SetPosition(FEndFileData);
@@ -168,7 +167,7 @@ void TZipFile::ReadCentralDirectory() {
         s.SetPosition(endPos - 20);
         zip64Locator = s.Read(locator, 4) == 4 && GetLE32(locator) == kZip64LocatorSignature;
     }
-    if (end.DirectorySize == kMax32 || end.DirectoryOffset == kMax32 ||
+    if (end.DirectorySize == kZip64Marker || end.DirectoryOffset == kZip64Marker ||
         (zip64Locator && (end.EntryCount == 0xFFFF || end.DiskEntryCount == 0xFFFF)))
         throw EZipException(zip_msg::Zip64Archive);
     // The directory lies before its end record; an offset past it would make
@@ -190,7 +189,7 @@ void TZipFile::ReadCentralDirectory() {
         h.ExtraField.assign(extra.begin(), extra.end());
         h.FileComment = {ReadField(s, h.FileCommentLength), codePage};
         // Sizes and offsets of all ones stand for values in a ZIP64 extra field.
-        if (h.CompressedSize == kMax32 || h.UncompressedSize == kMax32 || h.LocalHeaderOffset == kMax32)
+        if (h.CompressedSize == kZip64Marker || h.UncompressedSize == kZip64Marker || h.LocalHeaderOffset == kZip64Marker)
             throw EZipException(zip_msg::Zip64Archive);
         if (!(h.Flag & kFlagUtf8)) FUTF8Support = false;
         FFiles.push_back(std::move(h));

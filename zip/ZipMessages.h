@@ -20,8 +20,10 @@ inline constexpr const wchar_t* UnsafeEntryName = L"展開先フォルダの外�
 inline constexpr const wchar_t* EncryptedEntry = L"暗号化されたエントリは展開できません: %s";
 inline constexpr const wchar_t* Zip64Archive = L"ZIP64 形式のアーカイブには対応していません";
 inline constexpr const wchar_t* TooManyEntries = L"Zip ファイルのエントリ数が上限 (65,535) を超えます";
-inline constexpr const wchar_t* EntryTooLarge = L"4 GiB 以上のデータは Zip ファイルに格納できません: %s";
-inline constexpr const wchar_t* ArchiveTooLarge = L"Zip ファイルが 4 GiB を超えます";
+inline constexpr const wchar_t* EntryTooLarge =
+    L"4,294,967,295 バイト (4 GiB - 1) 以上のデータは Zip ファイルに格納できません: %s";
+inline constexpr const wchar_t* ArchiveTooLarge =
+    L"Zip ファイルの大きさが ZIP64 なしで扱える上限 (4,294,967,294 バイト) を超えます";
 inline constexpr const wchar_t* FieldTooLong = L"エントリの名前・拡張フィールド・コメントは 65,535 バイト以下でなければなりません: %s";
 inline constexpr const wchar_t* EmptyFolder = L"フォルダが指定されていません";
 
@@ -32,8 +34,15 @@ inline constexpr const wchar_t* CorruptData = L"エントリ %s のデータを�
 inline constexpr const wchar_t* UnsupportedMethod = L"エントリ %s の圧縮方法 (%s) には対応していません";
 inline constexpr const wchar_t* BadLocalHeader = L"エントリ %s のローカル ヘッダーを読み取れません: %s";
 inline constexpr const wchar_t* InvalidNameChars = L"エントリ名 %s にパスに使えない文字が含まれています";
-inline constexpr const wchar_t* NoFileName = L"エントリ %s はファイル名を持たないため展開できません";
+inline constexpr const wchar_t* DeviceName = L"エントリ名 %s の %s は Windows のデバイス名のため、ファイルやフォルダの名前にできません";
+inline constexpr const wchar_t* TrailingDotOrSpace =
+    L"エントリ名 %s の「%s」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません";
+inline constexpr const wchar_t* ShortNameAlias =
+    L"エントリ名 %s の %s は 8.3 形式の短い名前として別のファイルを指すおそれがあるため展開できません";
+inline constexpr const wchar_t* PathTooLong =
+    L"エントリ %s の展開先 %s は長すぎるため作成できません (%s 文字、上限 %s 文字)";
 inline constexpr const wchar_t* DuplicateEntry = L"エントリ %s と %s は同じファイルに展開されます";
 inline constexpr const wchar_t* FileFolderClash = L"エントリ %s は、エントリ %s が作るフォルダと同じ名前のファイルです";
+inline constexpr const wchar_t* EntrySeek = L"エントリ %s のデータは先頭から順にしか読み取れません";
 inline constexpr const wchar_t* OverlappingEntries = L"エントリ %s と %s のデータが重なっています";
 }  // namespace zip_msg

@@ -1,6 +1,8 @@
 #include "ZipNames.h"
 
 #include "Exceptions.h"
+#include "FileNameRules.h"
+#include "ZipMessages.h"
 
 namespace {
 
@@ -17,17 +19,6 @@ size_t LastDelimOrDrive(const std::wstring& path) {
     return std::wstring::npos;
 }
 
-// A segment of dots and spaces only, with two dots or more, climbs out:
-// Windows drops trailing dots and spaces, so ".. " and "..." act as "..".
-bool IsParentSegment(const std::wstring& segment) {
-    int dots = 0;
-    for (wchar_t c : segment) {
-        if (c == L'.') ++dots;
-        else if (c != L' ') return false;
-    }
-    return dots >= 2;
-}
-
 }  // namespace
 
 uint32_t DateTimeToDos(const TDateTimeParts& t) {
@@ -37,27 +28,18 @@ uint32_t DateTimeToDos(const TDateTimeParts& t) {
     return time | (date << 16);
 }
 
-bool IsSafeEntryName(const std::wstring& name) {
-    if (name.empty()) return true;
-    if (name[0] == L'/' || name[0] == L'\\') return false;
-    std::wstring segment;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        wchar_t c = i < name.size() ? name[i] : L'/';
-        if (c == L':') return false;
-        if (c == L'/' || c == L'\\') {
-            if (IsParentSegment(segment)) return false;
-            segment.clear();
-        } else {
-            segment += c;
-        }
+void CheckEntryName(const std::wstring& path, const std::wstring& entryName) {
+    const TNameCheck check = CheckRelativeName(path);
+    switch (check.Fault) {
+        case TNameFault::None: return;
+        case TNameFault::Outside: throw EZipException(FormatText(zip_msg::UnsafeEntryName, {entryName}));
+        case TNameFault::ForbiddenCharacter: throw EArgumentException(rtl_msg::InvalidPathChars);
+        case TNameFault::DeviceName: throw EZipException(FormatText(zip_msg::DeviceName, {entryName, check.Segment}));
+        case TNameFault::TrailingDotOrSpace:
+            throw EZipException(FormatText(zip_msg::TrailingDotOrSpace, {entryName, check.Segment}));
+        case TNameFault::ShortNameAlias:
+            throw EZipException(FormatText(zip_msg::ShortNameAlias, {entryName, check.Segment}));
     }
-    return true;
-}
-
-bool NamesAFile(const std::wstring& name) {
-    if (name.empty() || name.back() == L'/' || name.back() == L'\\') return true;
-    const size_t start = name.find_last_of(L"/\\") + 1;  // npos + 1 is 0
-    return name.find_first_not_of(L". ", start) != std::wstring::npos;
 }
 
 bool HasInvalidPathChars(const std::wstring& path) {

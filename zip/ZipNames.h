@@ -1,6 +1,7 @@
 // Entry names as paths below a folder, and MS-DOS time stamps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,16 +10,23 @@
 // Time in the low 16 bits, date in the high 16 bits; 0 outside 1980..2107.
 uint32_t DateTimeToDos(const TDateTimeParts& t);
 
-// True when the decoded entry name stays below the folder it is extracted
-// into: not rooted, no drive or stream ':' and no '..' segment.
-bool IsSafeEntryName(const std::wstring& name);
+// Refuses an entry name (or the part of it that is written) that Windows
+// cannot create as it stands (FileNameRules.h), naming the entry: a name
+// leading outside the folder, a device name, a segment ending in a dot or a
+// space, or an 8.3 alias as EZipException; a forbidden character as the
+// join of paths refuses it, EArgumentException "パスに無効な文字が含まれています".
+void CheckEntryName(const std::wstring& path, const std::wstring& entryName);
 
-// False for a file entry whose last segment is only dots and spaces ("a/.",
-// "a/ "): Windows drops those, so the path names the folder, not a file.
-bool NamesAFile(const std::wstring& name);
-
-// The characters that no path may hold (control characters, '"', '<', '>', '|').
+// The characters that no path may hold (control characters, '"', '<', '>',
+// '|'); entry names must keep to the stricter rule of FileNameRules.h.
 bool HasInvalidPathChars(const std::wstring& path);
+
+// The suffix of the temporary file that an extraction writes beside its
+// output before it moves it into place: ".~unzip", or ".~unzip" and a
+// number up to kMaxTemporarySuffixNumber when that name is taken.
+inline constexpr const wchar_t* kTemporarySuffix = L".~unzip";
+inline constexpr int kMaxTemporarySuffixNumber = 999;
+inline constexpr std::size_t kLongestTemporarySuffix = 10;
 
 // An entry name with each '/' and '\' made the given separator, as
 // extraction maps names to paths.

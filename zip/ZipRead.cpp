@@ -1,9 +1,11 @@
 // Reading entries and extracting them below a folder.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #include "CodePage.h"
+#include "FileNameRules.h"
 #include "ScopeExit.h"
 #include "ZipMessages.h"
 #include "ZipNames.h"
@@ -12,13 +14,11 @@
 namespace {
 
 constexpr int32_t kCopyBlock = 256 * 1024;
-
-// Reading one byte past the expected end must find nothing: a longer
-// entry is as wrong as a shorter one.
-bool HasMoreData(TStream& stream) {
-    uint8_t extra;
-    return stream.Read(&extra, 1) != 0;
-}
+#ifdef _WIN32
+constexpr int kFileExists = 80;  // ERROR_FILE_EXISTS
+#else
+constexpr int kFileExists = EEXIST;
+#endif
 
 void RemoveQuietly(const std::wstring& fileName) {
     std::error_code ec;
@@ -26,44 +26,31 @@ void RemoveQuietly(const std::wstring& fileName) {
 }
 
 // A name beside the output that nothing has yet: an entry unpacked before
-// may itself carry the name we would write to first.
+// may itself carry the name we would write to first. The names a check
+// allows for are all there is.
 std::wstring FreeTemporaryName(const std::wstring& out) {
-    std::wstring temp = out + L".~unzip";
     std::error_code ec;
-    for (int n = 1; std::filesystem::symlink_status(ToFsPath(temp), ec).type() != std::filesystem::file_type::not_found;
-         ++n)
-        temp = out + L".~unzip" + std::to_wstring(n);
-    return temp;
+    for (int n = 0; n <= kMaxTemporarySuffixNumber; ++n) {
+        const std::wstring temp = out + kTemporarySuffix + (n ? std::to_wstring(n) : L"");
+        if (std::filesystem::symlink_status(ToFsPath(temp), ec).type() == std::filesystem::file_type::not_found)
+            return temp;
+    }
+    throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(kFileExists)}));
 }
 
-// Reads an entry's data to its end in blocks, handing each to out when
-// there is one. Without bit 3 exactly the recorded size must come
-// (EReadError otherwise, as the platform's copy raises it); with bit 3
-// the data runs to its own end. Then the size and the CRC-32 are checked.
-void CopyEntryData(TEntryStream& data, const TZipHeader& central, const TZipHeader& local, TStream* out) {
-    const bool sized = !(local.Flag & kFlagDataDescriptor);
-    // A block no larger than a sized entry: archives of many small files
-    // should not pay for a large buffer each.
-    const auto blockSize = sized ? static_cast<int32_t>(std::clamp<int64_t>(central.UncompressedSize, 1, kCopyBlock))
-                                 : kCopyBlock;
+// Reads an entry's data to its end in blocks, handing each to out. The
+// entry stream itself stops at the recorded size and checks it and the
+// CRC-32, so one loop serves every entry, with a data descriptor or not.
+void CopyEntryData(TEntryStream& data, TStream& out) {
+    // A block no larger than the entry: archives of many small files should
+    // not pay for a large buffer each.
+    const auto blockSize = static_cast<int32_t>(std::clamp<int64_t>(data.Size(), 1, kCopyBlock));
     const auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(blockSize));
-    if (sized) {
-        for (int64_t left = central.UncompressedSize; left > 0;) {
-            const auto chunk = static_cast<int32_t>(std::min<int64_t>(left, blockSize));
-            data.ReadBuffer(block.get(), chunk);
-            if (out) out->WriteBuffer(block.get(), chunk);
-            left -= chunk;
-        }
-        // An entry without data bytes is empty whatever its method; nothing is read.
-        if (central.CompressedSize > 0 && HasMoreData(data)) throw EReadError(rtl_msg::ReadError);
-    } else {
-        for (;;) {
-            const int32_t got = data.Read(block.get(), blockSize);
-            if (out) out->WriteBuffer(block.get(), got);
-            if (got < blockSize) break;
-        }
+    for (;;) {
+        const int32_t got = data.Read(block.get(), blockSize);
+        if (got == 0) break;
+        out.WriteBuffer(block.get(), got);
     }
-    data.CheckEnd();
 }
 
 }  // namespace
@@ -77,18 +64,8 @@ std::unique_ptr<TEntryStream> TZipFile::OpenEntry(int32_t Index, TZipHeader& Loc
 
     TStream& s = *FStream;
     s.SetPosition(FStartFileData + central.LocalHeaderOffset);
-    uint8_t signature[4];
-    ReadExactly(s, signature, 4);
-    if (GetLE32(signature) != kLocalHeaderSignature) throw EZipException(zip_msg::InvalidLocalHeader);
-    uint8_t fixed[kLocalFixedSize];
-    ReadExactly(s, fixed, kLocalFixedSize);
     TZipHeader local;
-    UnpackLocal(fixed, local);
-    local.FileName.CodePage = CodePageOfFlag(local.Flag);
-    local.FileName.Bytes.resize(local.FileNameLength);
-    if (local.FileNameLength) ReadExactly(s, local.FileName.Bytes.data(), local.FileNameLength);
-    local.ExtraField.resize(local.ExtraFieldLength);
-    if (local.ExtraFieldLength) ReadExactly(s, local.ExtraField.data(), local.ExtraFieldLength);
+    ReadLocalHeader(s, local, true);
     if (local.Flag & kFlagEncrypted) throw EZipException(FormatText(zip_msg::EncryptedEntry, {FileName(Index)}));
     const int64_t dataStart = s.Position();
 
@@ -114,38 +91,15 @@ void TZipFile::Read(int32_t Index, TBytes& Bytes) {
     Bytes.clear();
     TZipHeader local;
     std::unique_ptr<TEntryStream> stream = OpenEntry(Index, local);
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-    TScopeExit dropPartial([&Bytes] { Bytes.clear(); });
+    // The array grows with the data that arrives rather than trusting the
+    // recorded size up front; the stream never gives more than that size.
+    TBytesStream out;
     try {
-        if (!(local.Flag & kFlagDataDescriptor)) {
-            const int64_t size = central.UncompressedSize;
-            // Grow with the data that arrives rather than trusting the size up front.
-            while (static_cast<int64_t>(Bytes.size()) < size) {
-                size_t have = Bytes.size();
-                auto chunk = static_cast<int32_t>(std::min<int64_t>(size - static_cast<int64_t>(have), 1 << 20));
-                Bytes.resize(have + static_cast<size_t>(chunk));
-                if (stream->Read(Bytes.data() + have, chunk) != chunk) throw EZipException(zip_msg::ReadError);
-            }
-            // An entry without data bytes is empty whatever its method; nothing is read.
-            if (central.CompressedSize > 0 && HasMoreData(*stream)) throw EZipException(zip_msg::ReadError);
-        } else {
-            size_t held = 0;
-            Bytes.resize(4096);
-            for (;;) {
-                auto want = static_cast<int32_t>(Bytes.size() - held);
-                int32_t got = stream->Read(Bytes.data() + held, want);
-                held += static_cast<size_t>(std::max(got, 0));
-                if (got < want) break;
-                Bytes.resize(Bytes.size() * 2);
-            }
-            Bytes.resize(held);
-        }
-        stream->CheckEnd();
+        CopyEntryData(*stream, out);
     } catch (const EReadError&) {
-        // Data cut short by the end of the archive.
         throw EZipException(zip_msg::ReadError);
     }
-    dropPartial.Release();
+    Bytes = out.TakeBytes();
 }
 
 void TZipFile::Read(const std::wstring& FileName, TBytes& Bytes) { Read(IndexOf(FileName), Bytes); }
@@ -156,9 +110,12 @@ void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdi
     if (CreateSubdirs) {
         CheckExtractable(Index);
     } else {
-        // Only the file part is joined to Path; it alone must stay there.
+        // Only the file part is joined to Path; it alone must stay there. The
+        // caller names the one file it wants, so the rules against names that
+        // could meet another entry's file do not apply.
         const std::wstring filePart = FileNamePart(MapEntrySeparators(FileName(Index), kPathDelim));
-        if (!IsSafeEntryName(filePart)) throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
+        if (CheckRelativeName(filePart).Fault == TNameFault::Outside)
+            throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
     }
     ExtractOne(Index, Path, CreateSubdirs);
 }
@@ -171,8 +128,6 @@ void TZipFile::Extract(const std::wstring& FileName, const std::wstring& Path, b
 void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSubdirs) {
     TZipHeader local;
     std::unique_ptr<TEntryStream> data = OpenEntry(Index, local);
-    const TZipHeader& central = FFiles[static_cast<size_t>(Index)];
-
     const std::wstring out = EntryOutputPath(Path, FileName(Index), CreateSubdirs);
     if (CreateSubdirs) {
         const std::wstring dir = ExtractFileDir(out);
@@ -190,7 +145,7 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
     TScopeExit removeTemp([&temp] { RemoveQuietly(temp); });
     {
         TFileStream file(temp, TFileMode::fmCreate, &out);
-        CopyEntryData(*data, central, local, &file);
+        CopyEntryData(*data, file);
     }
     int error = 0;
     if (!MoveFileReplacing(temp, out, error))
@@ -201,7 +156,8 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
 void TZipFile::TestEntry(int32_t Index) {
     TZipHeader local;
     std::unique_ptr<TEntryStream> data = OpenEntry(Index, local);
-    CopyEntryData(*data, FFiles[static_cast<size_t>(Index)], local, nullptr);
+    TNullStream nowhere;
+    CopyEntryData(*data, nowhere);
 }
 
 void TZipFile::ExtractAll(const std::wstring& Path) {

@@ -34,6 +34,10 @@ inline constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 inline constexpr uint32_t kEndRecordSignature = 0x06054B50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 
+// A 32-bit size or offset of all ones stands for a value kept in a ZIP64
+// record: a reader refuses it, and the writer never writes it.
+inline constexpr uint32_t kZip64Marker = 0xFFFFFFFFu;
+
 inline constexpr int kLocalFixedSize = 26;    // after the signature
 inline constexpr int kCentralFixedSize = 42;  // after the signature
 inline constexpr int kEndFixedSize = 18;      // after the signature

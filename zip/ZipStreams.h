@@ -7,12 +7,27 @@
 #include <memory>
 #include <string>
 
+#include "Exceptions.h"
 #include "Streams.h"
+#include "ZipRecords.h"
 
 // One transfer of exactly count bytes; EZipException with the read or write
 // message otherwise.
 void ReadExactly(TStream& stream, void* buffer, int32_t count);
 void WriteExactly(TStream& stream, const void* buffer, int32_t count);
+
+// A local header that cannot be read: its signature is wrong, or the
+// archive ends inside it. The message is the reader's own text.
+class EZipLocalHeaderError : public EZipException {
+public:
+    using EZipException::EZipException;
+};
+
+// Reads the local header at the stream's position into Local: the fixed
+// part, then the name (tagged by its flag) and the extra field when asked.
+// The stream then stands at the entry's data. EZipLocalHeaderError when it
+// cannot be read.
+void ReadLocalHeader(TStream& stream, TZipHeader& local, bool withFields);
 
 // Passes everything through to a stream it does not own.
 class TStoredStream : public TStream {
@@ -51,10 +66,13 @@ private:
 };
 
 // What reading an entry hands out: the method's decompressor over the
-// bounded view of the entry's data, owning both. It keeps the CRC-32 of the
-// bytes it gives out; once the data has ended with exactly the recorded
-// size, a CRC-32 that differs from the central record's raises
-// EZipException naming the entry. Seeking stops the check.
+// bounded view of the entry's data, owning both. However it is read, it
+// hands out exactly the recorded size: the Read that reaches it checks that
+// the data ends there and compares the CRC-32 of everything handed out with
+// the recorded one (EZipException naming the entry when it differs); data
+// that ends before the recorded size, or goes on after it, is an EReadError
+// and nothing beyond the size is handed out. It reads only forwards: a seek
+// to where it stands is answered, any other is refused.
 class TEntryStream : public TStream {
 public:
     TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec, uint32_t crc32,
@@ -64,14 +82,10 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void*, int32_t) override { return 0; }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t GetSize() override { return FCodec->Size(); }
-
-    // For readers that know the data has ended: the recorded size, then the
-    // CRC-32, each an EZipException naming the entry when it differs.
-    void CheckEnd();
+    int64_t GetSize() override { return FExpectedSize; }
 
 private:
-    void CheckCrc();
+    void CheckEnd();
 
     std::unique_ptr<TEntryDataStream> FData;
     std::unique_ptr<TStream> FCodec;
@@ -79,7 +93,6 @@ private:
     uint32_t FExpectedSize;
     std::wstring FName;
     uint32_t FCrc = 0;
-    int64_t FBytesRead = 0;
-    bool FTracking = true;
-    bool FChecked = false;
+    int64_t FHandedOut = 0;
+    bool FEnded = false;
 };

@@ -3,6 +3,9 @@
 // also with the CRC-32 pass that an archive needs, and reports the peak
 // memory of the process.
 //   zip_bench <work folder> <size in MiB>
+// Or checks, writing nothing, an archive of one entry whose name is that
+// many folders deep, and reports the peak memory of the check.
+//   zip_bench deep <work folder> <levels>
 #include <sys/resource.h>
 
 #include <zlib.h>
@@ -16,6 +19,7 @@
 
 #include "CodePage.h"
 #include "ZipFiles.h"
+#include "ZipSJIS.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -119,11 +123,38 @@ long PeakKiB() {
     return usage.ru_maxrss;
 }
 
+// One small archive whose only entry is a/a/.../a/x.txt, levels folders deep.
+int DeepName(const fs::path& work, int levels) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::wstring archive = FromUtf8((work / "deep.zip").string());
+    std::wstring name;
+    for (int i = 0; i < levels; ++i) name += L"a/";
+    name += L"x.txt";
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        zip.Add(TBytes{'x'}, name, zcStored);
+        zip.Close();
+    }
+    const long baseKiB = PeakKiB();
+    auto start = Clock::now();
+    const auto files = VerifyZipFile(archive, FromUtf8((work / "out").string()));
+    const double seconds = Seconds(start);
+    std::printf("deep name: %d levels, archive %llu bytes, checked in %.3f s, %zu file; peak memory %.1f MiB "
+                "(%.1f MiB before the check)\n",
+                levels, static_cast<unsigned long long>(fs::file_size(work / "deep.zip")), seconds, files.size(),
+                PeakKiB() / 1024.0, baseKiB / 1024.0);
+    fs::remove_all(work);
+    return files.size() == 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "deep") return DeepName(argv[2], std::stoi(argv[3]));
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zip_bench <work folder> <size in MiB>\n");
+        std::fprintf(stderr, "usage: zip_bench <work folder> <size in MiB> | zip_bench deep <work folder> <levels>\n");
         return 2;
     }
     const fs::path work = argv[1];

@@ -1,4 +1,4 @@
-// A stream over an OS file handle, opened without sharing.
+// A stream over an OS file handle, opened without sharing unless the mode says.
 #pragma once
 
 #include <string>
@@ -8,7 +8,9 @@
 enum class TFileMode {
     fmCreate,        // create or empty; read and write
     fmOpenRead,      // existing file, read only
-    fmOpenReadWrite  // existing file, read and write
+    fmOpenReadWrite,     // existing file, read and write
+    fmOpenReadDenyWrite  // existing file, read only; others may read it, but
+                         // not write, rename or delete it while it is open
 };
 
 class TFileStream : public TStream {

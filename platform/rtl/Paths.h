@@ -1,6 +1,5 @@
 // Splitting Windows paths the way the tool's routines expect: the folder is
-// everything up to and including the last '\' or ':'. And comparing file
-// names the way Windows does.
+// everything up to and including the last '\' or ':'.
 #pragma once
 
 #include <string>
@@ -20,13 +19,3 @@ inline std::wstring ExtractFileName(const std::wstring& path) {
     auto pos = LastPathDelimiter(path);
     return pos == std::wstring::npos ? path : path.substr(pos + 1);
 }
-
-// The key under which Windows finds a relative path: '/' and '\' are one
-// separator, repeated separators and "." segments count for nothing, the
-// trailing dots and spaces of each segment are dropped, a ".." segment
-// takes back the segment before it, and letters compare without case
-// (ordinal, one code unit to one, as the file system's upcase table:
-// full-width letters fold, half-width and full-width forms stay apart).
-// Two relative paths name the same file exactly when their keys are equal.
-std::wstring FileNameKey(const std::wstring& path);
-bool SameFileName(const std::wstring& a, const std::wstring& b);

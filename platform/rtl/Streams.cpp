@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Exceptions.h"
 
@@ -70,6 +71,11 @@ int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : GetSize();
     FPosition = std::max<int64_t>(0, base + offset);
     return FPosition;
+}
+
+TBytes TBytesStream::TakeBytes() {
+    FPosition = 0;
+    return std::exchange(FBytes, {});
 }
 
 void TBytesStream::SetSize(int64_t newSize) {

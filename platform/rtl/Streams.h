@@ -43,6 +43,15 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// Takes every write and keeps nothing: for data that is read only to be
+// checked.
+class TNullStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override { return count > 0 ? count : 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
 // A growable stream over a byte vector that it owns.
 class TBytesStream : public TStream {
 public:
@@ -56,6 +65,8 @@ public:
     void SetSize(int64_t newSize) override;
 
     const TBytes& Bytes() const { return FBytes; }
+    // Hands the bytes over; the stream is empty afterwards.
+    TBytes TakeBytes();
 
 private:
     TBytes FBytes;

@@ -95,6 +95,11 @@ void SetDword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opti
 
 }  // namespace
 
+std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified) {
+    const bool strong = !ETag.empty() && !ETag.starts_with(L"W/");
+    return strong ? ETag : LastModified;
+}
+
 struct THttpClient::TSession {
     THInternet Handle;
 };
@@ -221,10 +226,11 @@ void THttpClient::ReadBody(TExchange& exchange, const TUri& target, TStream& bod
     // The one early end that is no failure: WinHTTP's own limit. The rest is
     // asked for with a range request that names the same file, so it cannot
     // splice two versions. Any other early end fails the download.
-    std::wstring ranges, validator;
+    std::wstring ranges, etag, lastModified;
     QueryText(exchange.Request.Get(), WINHTTP_QUERY_ACCEPT_RANGES, ranges);
-    if (!QueryText(exchange.Request.Get(), WINHTTP_QUERY_ETAG, validator) || validator.starts_with(L"W/"))
-        QueryText(exchange.Request.Get(), WINHTTP_QUERY_LAST_MODIFIED, validator);
+    QueryText(exchange.Request.Get(), WINHTTP_QUERY_ETAG, etag);
+    QueryText(exchange.Request.Get(), WINHTTP_QUERY_LAST_MODIFIED, lastModified);
+    const std::wstring validator = IfRangeValidator(etag, lastModified);
     bool canContinue = announced > kStackBodyLimit && ranges == L"bytes" && !validator.empty();
 
     int64_t received = 0;

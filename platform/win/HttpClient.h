@@ -36,6 +36,11 @@ struct THttpResponse {
     int64_t ContentLength = -1;                   // -1 when the answer gives none
 };
 
+// What the If-Range of a continuation may name, from the first answer's
+// ETag and Last-Modified as sent: a strong ETag, else Last-Modified; empty
+// when there is neither (a weak ETag does not promise the same bytes).
+std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified);
+
 // The work events pass the client itself as ASender.
 class THttpClient : public TComponent {
 public:

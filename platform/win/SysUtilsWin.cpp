@@ -42,6 +42,37 @@ std::wstring ParamStr(int index) {
 
 std::wstring ApplicationFolder() { return ExtractFilePath(ApplicationExeName()); }
 
+namespace {
+
+// A full path with the short names of its existing part made long.
+std::wstring LongForm(const std::wstring& full) {
+    DWORD size = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (size != 0) {
+        std::wstring longPath(size, L'\0');
+        size = GetLongPathNameW(full.c_str(), longPath.data(), size);
+        if (size != 0 && size < longPath.size()) {
+            longPath.resize(size);
+            return longPath;
+        }
+    }
+    // Not there (yet): the folder above it may be.
+    const size_t cut = full.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut <= 2 || cut + 1 >= full.size()) return full;
+    return LongForm(full.substr(0, cut)) + full.substr(cut);
+}
+
+}  // namespace
+
+std::wstring FullLongPathName(const std::wstring& path) {
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size()) return path;
+    full.resize(size);
+    return LongForm(full);
+}
+
 bool TryStrToInt(const std::wstring& text, int& value) {
     size_t p = 0, n = text.size();
     while (p < n && text[p] == L' ') ++p;

@@ -22,6 +22,10 @@ bool DirectoryExists(const std::wstring& folder);
 
 // The tool's folder: ExtractFilePath(ApplicationExeName()).
 std::wstring ApplicationFolder();
+// The full, long form of a path: ".", "..", '/' and short names resolved
+// (short names only as far as the path exists), so that it compares segment
+// by segment with another.
+std::wstring FullLongPathName(const std::wstring& path);
 
 // Signed 32-bit conversion as the framework's Val: optional leading spaces, a
 // sign, decimal digits, or hexadecimal after "$", "x", "X", "0x" or "0X";

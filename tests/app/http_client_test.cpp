@@ -359,6 +359,35 @@ TEST(GetBody, PastTwoGibibytesCompletes) {
     EXPECT_EQ(p.counts.back(), size);
 }
 
+// The continuation names the bytes it continues only by a strong validator:
+// a weak ETag may stand for other bytes of the same meaning, and without any
+// the body ends as a cut one does.
+struct ValidatorCase {
+    const char* Name;
+    const wchar_t* ETag;
+    const wchar_t* LastModified;
+    const wchar_t* Sent;  // empty: nothing may be continued
+    friend void PrintTo(const ValidatorCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class IfRange : public testing::TestWithParam<ValidatorCase> {};
+
+TEST_P(IfRange, NamesOnlyAStrongValidator) {
+    EXPECT_EQ(ToUtf8(IfRangeValidator(GetParam().ETag, GetParam().LastModified)), ToUtf8(GetParam().Sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Continuation, IfRange,
+    testing::Values(
+        ValidatorCase{"StrongETagBeforeLastModified", L"\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"\"v1\""},
+        ValidatorCase{"StrongETagAlone", L"\"v1\"", L"", L"\"v1\""},
+        ValidatorCase{"WeakETagGivesWayToLastModified", L"W/\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT",
+                      L"Tue, 15 Nov 1994 08:12:31 GMT"},
+        ValidatorCase{"WeakETagAloneIsNone", L"W/\"v1\"", L"", L""},
+        ValidatorCase{"LastModifiedAlone", L"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"Tue, 15 Nov 1994 08:12:31 GMT"},
+        ValidatorCase{"NoneAtAll", L"", L"", L""}),
+    CaseName());
+
 // ---- redirects never leave https (when asked) ----
 
 struct RefusedCase {

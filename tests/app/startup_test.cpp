@@ -99,9 +99,11 @@ Loaded LoadWith(ToolCase& tool) {
 
 struct ExitCase {
     const char* Name;
-    std::wstring Arguments;  // "{target:NAME}" stands for a fixture path
+    std::wstring Arguments;
     const wchar_t* Caption;
     const wchar_t* Text;
+    // When given, the argument is a target with this release address.
+    const wchar_t* InternalName = nullptr;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.Name; }
@@ -111,7 +113,7 @@ class StartupExit : public testing::TestWithParam<ExitCase> {};
 TEST_P(StartupExit, ShowsOneBoxAndEndsWithZeroWritingNothing) {
     const ExitCase& c = GetParam();
     ToolCase tool;
-    TProcess process(tool.Exe, c.Arguments);
+    TProcess process(tool.Exe, c.InternalName ? Quoted(tool.Target(c.InternalName)) : c.Arguments);
     HWND box = WaitForMessageBox(process, c.Caption);
     EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(c.Text));
     // Only this box: neither window of the tool is shown.
@@ -129,7 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"NoVersionResource", Quoted(fixture_exe::no_version), L"エラー", kNoAddress},
                     ExitCase{"InternalNameOnlyInSecondTranslation", Quoted(fixture_exe::second_translation),
                              L"エラー", kNoAddress},
-                    ExitCase{"InternalNameOfNulsOnly", Quoted(fixture_exe::nul_name), L"エラー", kNoAddress}),
+                    ExitCase{"InternalNameOfNulsOnly", Quoted(fixture_exe::nul_name), L"エラー", kNoAddress},
+                    // Only https fetches a release.
+                    ExitCase{"FtpAddress", L"", L"エラー",
+                             L"最新アプリ場所 ftp://127.0.0.1:9/app.zip は https のアドレスではありません",
+                             L"ftp://127.0.0.1:9/app.zip"},
+                    ExitCase{"FileAddress", L"", L"エラー",
+                             L"最新アプリ場所 file:///C:/app.zip は https のアドレスではありません",
+                             L"file:///C:/app.zip"},
+                    ExitCase{"LookalikeScheme", L"", L"エラー",
+                             L"最新アプリ場所 httpx://127.0.0.1:9/app.zip は https のアドレスではありません",
+                             L"httpx://127.0.0.1:9/app.zip"},
+                    ExitCase{"NoScheme", L"", L"エラー",
+                             L"最新アプリ場所 127.0.0.1/app.zip は https のアドレスではありません",
+                             L"127.0.0.1/app.zip"}),
     CaseName());
 
 TEST(Startup, NoAddressLeavesAnExistingSettingsFileUnchanged) {
@@ -155,16 +170,35 @@ TEST(Startup, NoTranslationTableShowsTheErrorThenOpensWithEmptyAddress) {
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
 
-TEST(Startup, AddressLosesItsNulsAndGetsHttpsForEveryHttp) {
+// The release address loses its U+0000 and gets "https:" for every "http:"
+// in any letter case; the tool opens on it.
+struct AddressCase {
+    const char* Name;
+    std::wstring InternalName;
+    const wchar_t* Shown;
+    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class AddressAtStartup : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressAtStartup, IsShownWithHttps) {
     ToolCase tool;
-    // The version reader cuts at the first U+0000 and pads with U+0000.
-    std::wstring name(L"http://a/HTTP://b/Http:/https://c/http:x\0\0", 42);
-    TProcess process(tool.Exe, Quoted(tool.Target(name)) + L" second argument");
+    TProcess process(tool.Exe, Quoted(tool.Target(GetParam().InternalName)) + L" second argument");
     HWND main = OpenMainWindow(process);
-    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"editAutoupdateFileURL"))),
-              "https://a/HTTP://b/Http:/https://c/https:x");
+    EXPECT_EQ(ToUtf8(WindowText(Control(main, L"editAutoupdateFileURL"))), ToUtf8(GetParam().Shown));
     EXPECT_EQ(CloseMain(process, main), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Release, AddressAtStartup,
+    testing::Values(
+        // The version reader cuts at the first U+0000 and pads with U+0000.
+        AddressCase{"EveryHttpInAnyCase", std::wstring(L"http://a/HTTP://b/Http:/https://c/http:x\0\0", 42),
+                    L"https://a/https://b/https:/https://c/https:x"},
+        AddressCase{"UpperCaseScheme", L"HTTP://127.0.0.1:9/app.zip", L"https://127.0.0.1:9/app.zip"},
+        AddressCase{"MixedCaseScheme", L"hTtP://127.0.0.1:9/app.zip", L"https://127.0.0.1:9/app.zip"},
+        AddressCase{"HttpsInAnyCaseStays", L"HTTPS://127.0.0.1:9/app.zip", L"HTTPS://127.0.0.1:9/app.zip"}),
+    CaseName());
 
 TEST(Startup, MainWindowHasItsCaptionPagesAndControls) {
     ToolCase tool;
@@ -325,6 +359,11 @@ TEST(StartupRoutines, CleanVersionString) {
     EXPECT_EQ(CleanVersionString(L"http:http:"), L"https:https:");
     EXPECT_EQ(CleanVersionString(std::wstring(L"\0\0", 2)), L"");
     EXPECT_EQ(CleanVersionString(std::wstring(L"ht\0tp://a\0", 11)), L"https://a");
+}
+
+// The version reader cuts at a U+0000 inside: only a routine can get one.
+TEST(StartupRoutines, ReleaseAddressDropsNulsBeforeItLooksForHttp) {
+    EXPECT_EQ(ReleaseAddress(std::wstring(L"HT\0tP://a/hTTp:\0", 16)), L"https://a/https:");
 }
 
 TEST(StartupRoutines, ParamStrSplitsAsThePlatform) {

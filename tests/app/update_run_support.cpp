@@ -88,8 +88,8 @@ void UpdateRun::Install(const std::wstring& subfolder, const std::wstring& targe
     ASSERT_TRUE(CopyFileW(TERVAST_TOOL_EXE, Tool.c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(fixture, Target.c_str(), FALSE));
     // The tool turns "http:" into "https:", which reaches the TLS listener.
-    strings.emplace_back(L"InternalName",
-                         L"http://localhost:" + std::to_wstring(ServerPort("https")) + L"/" + Route + L"/" + Release);
+    strings.emplace_back(L"InternalName", Scheme + L"://localhost:" + std::to_wstring(ServerPort("https")) + L"/" +
+                                              Route + L"/" + Release);
     SetVersionStrings(Target, strings);
     OldTarget = ReadBytes(Target);
     WriteBytes(AppDir + L"\\_Tervast.ini", SettingsFile(L"5"));

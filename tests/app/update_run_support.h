@@ -113,6 +113,7 @@ protected:
 
     TTempFolder Root;
     std::wstring Route = L"static";
+    std::wstring Scheme = L"http";  // as the release address spells it
     std::wstring AppDir, Tool, Target, Release;
     std::string OldTarget;
     std::wstring DayAtStart;

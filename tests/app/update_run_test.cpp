@@ -1,10 +1,16 @@
 // Whole update runs of the real tool under Wine: a fixture program installed
 // as the target (running or not), the tool beside it, the release archive
 // served by the local HTTPS test server, the start button pressed from here.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <optional>
 
 #include "CaseNames.h"
+#include "FileNameRules.h"
 #include "Files.h"
+#include "Handles.h"
 #include "ShowWatch.h"
 #include "http_test_support.h"
 #include "update_run_support.h"
@@ -85,6 +91,25 @@ TEST_F(UpdateRun, TargetWithoutDescriptionShowsAnEmptyMiddleLine) {
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
 }
 
+// Whether a process runs that executable. A started process exists from
+// CreateProcessW on, before the run's final status, while its window may
+// come later.
+bool Runs(const std::wstring& executable) {
+    TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) throw TDriverError("cannot list the processes");
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        wchar_t image[1024];
+        DWORD size = 1024;
+        if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
+            SameFileName(std::wstring(image, size), executable))
+            return true;
+    }
+    return false;
+}
+
 // A window titled like the updated application is brought forward instead
 // of starting the target; its owner, when minimised, is restored first.
 struct TitledWindowCase {
@@ -114,7 +139,7 @@ TEST_P(UpdatedWindow, ExistingWindowMeansNothingIsStarted) {
         EXPECT_TRUE(WaitUntil([owner] { return !IsIconic(owner); }, 5s)) << "the owner stays minimised";
     }
     EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
-    EXPECT_EQ(FindWindowW(nullptr, kNewTitle.c_str()), nullptr) << "the target was started";
+    EXPECT_FALSE(Runs(Target)) << "the target was started";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "Files.h"
 #include "FixturePaths.h"
 #include "Handles.h"
+#include "HeldRelease.h"
 #include "TempFolder.h"
 #include "Texts.h"
 #include "UpdateStep.h"
@@ -72,13 +73,14 @@ public:
         OldTarget = ReadBytes(Target);
         WriteBytes(Data, "old data");
         Replacement.BackupArchive = BackupCurrentVersion(Target, L"bk");
-        WriteArchive(Replacement.Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}});
+        WriteArchive(Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}});
     }
 
     // The step's error, empty when it completed.
     std::wstring Run() {
         try {
-            WaitForExitAndExtract(Replacement, Screen, [this](const std::wstring& executable) {
+            THeldRelease release(Archive);
+            WaitForExitAndExtract(Replacement, release, Screen, [this](const std::wstring& executable) {
                 Started.push_back(executable);
                 if (StartFailures > 0) {
                     --StartFailures;
@@ -103,10 +105,10 @@ public:
     const std::wstring Folder = Temp / L"app";
     const std::wstring Target = Folder + L"\\target.exe";
     const std::wstring Data = Folder + L"\\data.bin";
+    const std::wstring Archive = Folder + L"\\release.zip";  // the downloaded release
     std::string OldTarget;
     TReplacement Replacement{.Target = Target,
                              .Folder = Folder,
-                             .Archive = Folder + L"\\release.zip",
                              .BackupArchive = {},
                              .OtherFiles = {L"data.bin"}};
     TFakeScreen Screen;
@@ -117,7 +119,7 @@ public:
 
 // Refused whole before anything is written: the target stays deleted.
 std::wstring PublishRefusedRelease(UpdateStep& step) {
-    WriteArchive(step.Replacement.Archive, {{L"target.exe", "new program"}, {L"../outside.txt", "x"}});
+    WriteArchive(step.Archive, {{L"target.exe", "new program"}, {L"../outside.txt", "x"}});
     return L"展開先フォルダの外を指すエントリ名は展開できません: ../outside.txt";
 }
 
@@ -133,7 +135,7 @@ TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
               ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
     EXPECT_EQ(ReadBytes(Target), "new program");
     EXPECT_EQ(ReadBytes(Data), "new data");
-    EXPECT_FALSE(IsFile(Replacement.Archive)) << "the release is deleted once unpacked";
+    EXPECT_FALSE(IsFile(Archive)) << "the release is deleted once unpacked";
     EXPECT_EQ(Started, std::vector<std::wstring>{Target});
     EXPECT_EQ(Screen.Pauses, 0) << "a target that is not running is replaced at once";
 }
@@ -160,7 +162,7 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
                      RestoredStarted()));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
-    EXPECT_TRUE(IsFile(Replacement.Archive)) << "the download is kept";
+    EXPECT_TRUE(IsFile(Archive)) << "the download is kept";
     EXPECT_EQ(Screen.Utf8Log(),
               ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
 }
@@ -191,7 +193,7 @@ TEST_P(StartFailure, RestoresAndTriesTheOldTarget) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(Data), "new data");
     EXPECT_EQ(Started, (std::vector<std::wstring>{Target, Target})) << "the new target, then the restored one";
-    EXPECT_FALSE(IsFile(Replacement.Archive)) << "the release was unpacked whole";
+    EXPECT_FALSE(IsFile(Archive)) << "the release was unpacked whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,8 +234,35 @@ TEST_F(UpdateStep, GivingUpTheWaitLeavesEverythingAsItWas) {
     EXPECT_EQ(Screen.Pauses, 1);
     EXPECT_EQ(Screen.Utf8Log(), ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide"}));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_TRUE(IsFile(Replacement.Archive));
+    EXPECT_TRUE(IsFile(Archive));
     EXPECT_TRUE(Started.empty());
+}
+
+// From before the wait to the end of the unpacking no one else can change
+// the release that was checked: it can be read, but neither written nor
+// replaced, renamed or deleted.
+TEST_F(UpdateStep, ReleaseCannotBeChangedWhileItIsHeld) {
+    Held = Lock(Target);
+    ASSERT_TRUE(Held);
+    const std::wstring other = Temp / L"other.zip";
+    WriteArchive(other, {{L"target.exe", "other program"}});
+    Screen.OnPause = [&] {
+        EXPECT_FALSE(MoveFileExW(other.c_str(), Archive.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced";
+        EXPECT_FALSE(MoveFileW(Archive.c_str(), (Temp / L"moved.zip").c_str())) << "renamed";
+        EXPECT_FALSE(DeleteFileW(Archive.c_str())) << "deleted";
+        TKernelHandle writer(CreateFileW(Archive.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(writer) << "opened for writing";
+        TKernelHandle reader(
+            CreateFileW(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(reader) << "others may read it";
+        Held.Reset();
+        return true;
+    };
+    EXPECT_EQ(ToUtf8(Run()), "");
+    EXPECT_EQ(ReadBytes(Target), "new program");
+    EXPECT_FALSE(IsFile(Archive)) << "let go and deleted once unpacked";
 }
 
 TEST_F(UpdateStep, WaitEndsWhenTheTargetLetsGo) {

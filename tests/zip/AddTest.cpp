@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "ZipFiles.h"
@@ -28,13 +29,52 @@ public:
     bool FRefuseOverwrite;
 };
 
-// Claims 4 GiB without holding them.
+// Claims a size without holding it.
 class THugeStream : public TStream {
 public:
+    explicit THugeStream(int64_t size = int64_t(1) << 32) : FSize(size) {}
     int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void*, int32_t) override { return 0; }
     int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
-    int64_t GetSize() override { return int64_t(1) << 32; }
+    int64_t GetSize() override { return FSize; }
+
+private:
+    int64_t FSize;
+};
+
+// An archive stream whose first Base bytes read as zeros and are never
+// stored: an archive that reaches near 4 GiB without using the memory.
+class TFarStream : public TStream {
+public:
+    explicit TFarStream(int64_t base) : FBase(base), FPosition(base) {}
+    int32_t Read(void* buffer, int32_t count) override {
+        const int64_t end = std::min<int64_t>(FPosition + count, GetSize());
+        auto* out = static_cast<uint8_t*>(buffer);
+        for (int64_t p = FPosition; p < end; ++p) *out++ = p < FBase ? 0 : FTail[static_cast<size_t>(p - FBase)];
+        const auto got = static_cast<int32_t>(std::max<int64_t>(end - FPosition, 0));
+        FPosition += got;
+        return got;
+    }
+    int32_t Write(const void* buffer, int32_t count) override {
+        if (FPosition < FBase) return 0;
+        const auto at = static_cast<size_t>(FPosition - FBase);
+        if (FTail.size() < at + static_cast<size_t>(count)) FTail.resize(at + static_cast<size_t>(count));
+        std::memcpy(FTail.data() + at, buffer, static_cast<size_t>(count));
+        FPosition += count;
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : GetSize();
+        FPosition = base + offset;
+        return FPosition;
+    }
+    int64_t GetSize() override { return FBase + static_cast<int64_t>(FTail.size()); }
+    void SetSize(int64_t size) override { FTail.resize(static_cast<size_t>(size - FBase)); }
+
+private:
+    int64_t FBase;
+    int64_t FPosition;
+    std::vector<uint8_t> FTail;
 };
 
 }  // namespace
@@ -155,6 +195,68 @@ TEST(AddLimitsTest, NameTooLongAndSourceTooLargeWriteNothing) {
     EXPECT_THROW(zip.Add(huge, L"huge.bin", zcStored), EZipException);
     EXPECT_EQ(s.Size(), 0);
     EXPECT_EQ(zip.FileCount(), 0);
+}
+
+// A size or offset of all ones marks a ZIP64 value, which a reader refuses:
+// the writer refuses to write one. Here the archive's only entry starts at
+// 0xFFFFFF00, so one that ends at 0xFFFFFFFF would put the directory there.
+struct FarEntryCase {
+    const char* label;
+    int64_t dataSize;  // the stored entry "a" of 31 header bytes
+    bool accepted;
+    friend void PrintTo(const FarEntryCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class FarArchiveTest : public ::testing::TestWithParam<FarEntryCase> {};
+
+TEST_P(FarArchiveTest, WritesNoOffsetTheReaderRefuses) {
+    constexpr int64_t kStart = 0xFFFFFF00;
+    TFarStream s(kStart);
+    {
+        TBytesStream empty;
+        TZipFile zip;
+        zip.Open(empty, zmWrite);
+        zip.Close();
+        s.SetPosition(kStart);
+        s.WriteBuffer(empty.Bytes().data(), static_cast<int64_t>(empty.Bytes().size()));
+    }
+    // The empty archive's end record says its directory starts at 0; point it here.
+    uint8_t offset[4];
+    PutLE32(offset, static_cast<uint32_t>(kStart));
+    s.SetPosition(kStart + 16);
+    s.WriteBuffer(offset, 4);
+    s.SetPosition(0);
+
+    TZipFile zip;
+    zip.Open(s, zmReadWrite);
+    const std::string data(static_cast<size_t>(GetParam().dataSize), 'x');
+    if (!GetParam().accepted) {
+        ExpectRaises<EZipException>([&] { zip.Add(ToBytes(data), L"a", zcStored); }, zip_msg::ArchiveTooLarge);
+        EXPECT_EQ(zip.FileCount(), 0);
+        return;
+    }
+    zip.Add(ToBytes(data), L"a", zcStored);
+    zip.Close();
+    s.SetPosition(0);
+    zip.Open(s, zmRead);
+    TBytes back;
+    zip.Read(L"a", back);
+    EXPECT_EQ(Bytes(back), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, FarArchiveTest,
+                         ::testing::Values(FarEntryCase{"DirectoryJustBelowTheMarker", 0xFF - 31 - 1, true},
+                                           FarEntryCase{"DirectoryAtTheMarker", 0xFF - 31, false}),
+                         CaseName());
+
+TEST(AddLimitsTest, SourceOfAllOnesBytesIsRefused) {
+    TBytesStream s;
+    TZipFile zip;
+    zip.Open(s, zmWrite);
+    THugeStream huge(0xFFFFFFFF);
+    ExpectRaises<EZipException>([&] { zip.Add(huge, L"huge.bin", zcStored); },
+                                L"4,294,967,295 バイト (4 GiB - 1) 以上のデータは Zip ファイルに格納できません: huge.bin");
+    EXPECT_EQ(s.Size(), 0);
 }
 
 TEST(AddLimitsTest, The65536thEntryIsRefused) {

@@ -108,6 +108,18 @@ TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
         zip.Extract(FromUtf8(c.entry), dir.Path(), false);
         EXPECT_EQ(ReadTree(dir.Path()), (std::map<std::string, std::string>{{c.written, c.content}}));
     }
+    // A name the unpacking refuses because it could meet another entry's
+    // file, such as an 8.3 alias, is written when asked for by name alone,
+    // as the way back of an update asks for the target from its backup.
+    {
+        TTempFolder dir;
+        WriteArchive(dir / "alias.zip", {{"bin/APP~1.EXE", "program"}});
+        TZipFile zip;
+        zip.Open(dir / "alias.zip", zmRead);
+        EXPECT_THROW(zip.Extract(0, dir / "all", true), EZipException);
+        zip.Extract(0, dir.Path(), false);
+        EXPECT_EQ(ReadBytes(dir / "APP~1.EXE"), "program");
+    }
     // A file part that is itself the parent folder is still refused.
     TTempFolder dir;
     WriteArchive(dir / "parent.zip", {{"a/..", "x"}});
@@ -187,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"bad_deflate.zip", "EZDecompressionError", L"data error", false},
         HostileCase{"bad_local_signature.zip", "EZipException", zip_msg::InvalidLocalHeader, true},
         HostileCase{"invalid_chars.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"wildcard_name.zip", "EArgumentException", L"パスに無効な文字が含まれています", true},
+        HostileCase{"descriptor_longer.zip", "EReadError", L"ストリームからの読み取りエラー", false},
         HostileCase{"duplicate_case.zip", "EZipException", FromUtf8("エントリ Readme.txt と README.TXT は同じファイルに展開されます"), true},
         HostileCase{"overlap.zip", "EZipException", FromUtf8("エントリ one.txt と two.txt のデータが重なっています"), true},
         HostileCase{"overlap_partial.zip", "EZipException", FromUtf8("エントリ outer.txt と inner.txt のデータが重なっています"), true}),

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveFault{"encrypted.zip", "暗号化されたエントリは展開できません: secret.txt"},
         ArchiveFault{"traversal_parent.zip", "展開先フォルダの外を指すエントリ名は展開できません: ../evil.txt"},
         ArchiveFault{"invalid_chars.zip", "エントリ名 a<b/c.txt にパスに使えない文字が含まれています"},
+        ArchiveFault{"wildcard_name.zip", "エントリ名 dir/q?.txt にパスに使えない文字が含まれています"},
+        ArchiveFault{"descriptor_longer.zip", "エントリ bomb.bin のデータが記録されたサイズ (10 バイト) どおりに読み取れません"},
         ArchiveFault{"duplicate_case.zip", "エントリ Readme.txt と README.TXT は同じファイルに展開されます"},
         ArchiveFault{"overlap.zip", "エントリ one.txt と two.txt のデータが重なっています"},
         ArchiveFault{"overlap_partial.zip", "エントリ outer.txt と inner.txt のデータが重なっています"}),
@@ -130,16 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "エントリ a/b.txt と A\\B.TXT は同じファイルに展開されます"},
         OutputNamesCase{"RepeatedSeparator", {"a/b.txt", "a//b.txt"},
                         "エントリ a/b.txt と a//b.txt は同じファイルに展開されます"},
-        OutputNamesCase{"TrailingDot", {"x.txt", "X.TXT."}, "エントリ x.txt と X.TXT. は同じファイルに展開されます"},
+        OutputNamesCase{"TrailingDot", {"x.txt", "X.TXT."},
+                        "エントリ名 X.TXT. の「X.TXT.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
         OutputNamesCase{"FullWidthLetters", {"日本/ａ.txt", "日本\\Ａ.TXT"},
                         "エントリ 日本/ａ.txt と 日本\\Ａ.TXT は同じファイルに展開されます"},
         OutputNamesCase{"FileWhereAFolderGoes", {"f", "F/g.txt"},
                         "エントリ f は、エントリ F/g.txt が作るフォルダと同じ名前のファイルです"},
         OutputNamesCase{"FolderEntryOverAFile", {"d/", "D"},
                         "エントリ D は、エントリ d/ が作るフォルダと同じ名前のファイルです"},
-        OutputNamesCase{"LastSegmentADot", {"a/x.txt", "a/."}, "エントリ a/. はファイル名を持たないため展開できません"},
-        OutputNamesCase{"OnlyADot", {"."}, "エントリ . はファイル名を持たないため展開できません"},
-        OutputNamesCase{"LastSegmentSpaces", {"a/x.txt", "a/ "}, "エントリ a/  はファイル名を持たないため展開できません"},
+        OutputNamesCase{"LastSegmentADot", {"a/x.txt", "a/."},
+                        "エントリ名 a/. の「.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"OnlyADot", {"."},
+                        "エントリ名 . の「.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"LastSegmentSpaces", {"a/x.txt", "a/ "},
+                        "エントリ名 a/  の「 」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"DeviceNameInAFolder", {"ok.txt", "sub/NUL.txt"},
+                        "エントリ名 sub/NUL.txt の NUL.txt は Windows のデバイス名のため、ファイルやフォルダの名前にできません"},
+        OutputNamesCase{"FolderEndingInASpace", {"ok.txt", "dir /x.txt"},
+                        "エントリ名 dir /x.txt の「dir 」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"ShortNameAlias", {"LongApplication.dll", "LONG~BJ3.DLL"},
+                        "エントリ名 LONG~BJ3.DLL の LONG~BJ3.DLL は 8.3 形式の短い名前として別のファイルを指すおそれがあるため展開できません"},
         OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
         OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""},
         OutputNamesCase{"DotsInsideNames", {"a.b/c", "c/.d", "e/f..g.txt"}, ""}),
@@ -150,4 +162,22 @@ TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     EXPECT_THROW(VerifyZipFile(dir / "missing.zip", dir.Path()), EFOpenError);
     WriteBytes(dir / "text.zip", "just text, no archive");
     ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "text.zip", dir.Path()); }, zip_msg::ReadError);
+}
+
+// A name 16,000 folders deep in a 64 KB archive: natively, where paths have
+// no such limit, the check lists it (its memory follows the name's length,
+// so this takes milliseconds); on Windows its length refuses it.
+TEST(VerifyTest, DeepNameIsCheckedInProportionToItsLength) {
+    TTempFolder dir;
+    std::string name;
+    for (int i = 0; i < 16000; ++i) name += "a/";
+    name += "x.txt";
+    WriteArchive(dir / "deep.zip", {{name, "x"}}, zcStored);
+#ifdef _WIN32
+    EXPECT_THROW(VerifyZipFile(dir / "deep.zip", dir / "out"), EZipException);
+#else
+    const auto files = VerifyZipFile(dir / "deep.zip", dir / "out");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Path.size(), name.size());
+#endif
 }

@@ -182,6 +182,15 @@ save("corrupt_crc_deflate.zip", assemble([ok, {"name": b"bad.txt", "method": 8, 
 save("bad_deflate.zip", assemble([ok, {"name": b"bad.txt", "method": 8, "data": b"\xff" * 16, "plain": b"lost\n"}]))
 save("bad_local_signature.zip", assemble([ok, {"name": b"bad.txt", "data": b"data\n", "signature": 0x04034B51}]))
 save("invalid_chars.zip", assemble([ok, {"name": b"a<b/c.txt", "data": b"c\n"}]))
+save("wildcard_name.zip", assemble([ok, {"name": b"dir/q?.txt", "data": b"q\n"}]))
+
+# An entry with a data descriptor that records 10 bytes while its deflate
+# data gives 200 MB: every reader must stop at the recorded size instead of
+# inflating it all.
+zeros = zlib.compressobj(9, zlib.DEFLATED, -15)
+bomb = zeros.compress(bytes(200 << 20)) + zeros.flush()
+save("descriptor_longer.zip", assemble([ok, {"name": b"bomb.bin", "method": 8, "flag": 8, "data": bomb,
+                                             "plain": bytes(10), "local_csize": 0, "local_usize": 0}]))
 
 # Two entries that unpack to one file on Windows.
 save("duplicate_case.zip", assemble([ok, {"name": b"Readme.txt", "data": b"one\n"},

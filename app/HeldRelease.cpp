@@ -1,0 +1,25 @@
+#include "HeldRelease.h"
+
+#include <windows.h>
+
+#include "Exceptions.h"
+#include "ZipFiles.h"
+
+THeldRelease::THeldRelease(const std::wstring& Archive)
+    : FFileName(Archive), FStream(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenReadDenyWrite)) {}
+
+TStream& THeldRelease::Archive() {
+    if (!FStream) throw Exception(FormatText(L"%s はもう手放しています", {FFileName}));
+    // Each reading starts where the archive does.
+    FStream->SetPosition(0);
+    return *FStream;
+}
+
+std::vector<TZipOutputFile> THeldRelease::Verify(const std::wstring& Folder) { return VerifyZipFile(Archive(), Folder); }
+
+void THeldRelease::Unpack(const std::wstring& Folder) { UnZip(Archive(), Folder); }
+
+void THeldRelease::Delete() {
+    FStream.reset();
+    DeleteFileW(FFileName.c_str());
+}

@@ -1,0 +1,159 @@
+#include "FileNameRules.h"
+
+#include <algorithm>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// The length a segment keeps once Windows has dropped its trailing dots and
+// spaces.
+std::size_t KeptLength(std::wstring_view segment) {
+    const std::size_t kept = segment.find_last_not_of(L". ");
+    return kept == std::wstring_view::npos ? 0 : kept + 1;
+}
+
+// Dots and spaces only, two dots or more: Windows reads it as "..".
+bool ReadsAsParent(std::wstring_view segment) {
+    return KeptLength(segment) == 0 && std::count(segment.begin(), segment.end(), L'.') >= 2;
+}
+
+bool IsForbiddenCharacter(wchar_t c) {
+    return c < 32 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
+}
+
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - 32 : c; }
+
+bool EqualsAsciiNoCase(std::wstring_view text, std::wstring_view upper) {
+    return text.size() == upper.size() &&
+           std::equal(text.begin(), text.end(), upper.begin(), [](wchar_t a, wchar_t b) { return AsciiUpper(a) == b; });
+}
+
+// The name before the first dot, spaces before that dot left out, is what
+// Windows takes for a device: "nul.txt" and "NUL .tar.gz" are the device NUL.
+bool IsDeviceName(std::wstring_view segment) {
+    std::wstring_view base = segment.substr(0, segment.find(L'.'));
+    base = base.substr(0, base.find_last_not_of(L' ') + 1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (EqualsAsciiNoCase(base, device)) return true;
+    if (base.size() != 4) return false;
+    const std::wstring_view stem = base.substr(0, 3);
+    const wchar_t digit = base[3];
+    const bool isDigit = (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+    return isDigit && (EqualsAsciiNoCase(stem, L"COM") || EqualsAsciiNoCase(stem, L"LPT"));
+}
+
+// A name with '~' that fits 8.3 (up to eight characters, an extension of up
+// to three, no characters a short name cannot hold) may be the short name of
+// another file: opening it opens that file.
+bool IsShortNameAlias(std::wstring_view segment) {
+    if (segment.find(L'~') == std::wstring_view::npos) return false;
+    const std::size_t dot = segment.find(L'.');
+    const std::wstring_view base = segment.substr(0, dot);
+    const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : segment.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    if (extension.find(L'.') != std::wstring_view::npos) return false;
+    return segment.find_first_of(L" +,;=[]") == std::wstring_view::npos;
+}
+
+#ifdef _WIN32
+
+void UpperCase(std::wstring& text) {
+    if (text.empty()) return;
+    std::wstring upper(text.size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()),
+                                upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (n == static_cast<int>(text.size())) text = std::move(upper);
+}
+
+#else
+
+// The simple one-to-one mappings of the scripts a release may use; enough
+// for the tests and the fuzz target, which run natively.
+wchar_t UpperChar(wchar_t c) {
+    if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
+        // Latin Extended-A pairs capital and small letters; which of the two is
+        // odd changes at U+0139 and again at U+014A.
+        const bool smallIsOdd = c < 0x139 || (c >= 0x14A && c < 0x179);
+        const bool isOdd = (c & 1) != 0;
+        if (isOdd == smallIsOdd) return c - 1;
+        return c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+    if (c == 0x3C2) return 0x3A3;
+    if (c >= 0x430 && c <= 0x44F) return c - 32;
+    if (c >= 0x450 && c <= 0x45F) return c - 80;
+    if (c >= 0xFF41 && c <= 0xFF5A) return c - 32;
+    return c;
+}
+
+void UpperCase(std::wstring& text) {
+    for (auto& c : text) c = UpperChar(c);
+}
+
+#endif
+
+// Calls f with each segment of the path, empty ones included; stops at the
+// first call that returns true and returns that.
+template <class F>
+bool AnySegment(const std::wstring& path, F f) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSeparator(path[i])) continue;
+        if (f(std::wstring_view(path).substr(start, i - start))) return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+TNameCheck CheckRelativeName(const std::wstring& path) {
+    TNameCheck check;
+    auto fault = [&check](TNameFault kind, std::wstring_view segment) {
+        check = {kind, std::wstring(segment)};
+        return true;
+    };
+    if (!path.empty() && IsSeparator(path[0])) return {TNameFault::Outside, path.substr(0, 1)};
+    if (path.find(L':') != std::wstring::npos) return {TNameFault::Outside, L":"};
+    if (AnySegment(path, [&](std::wstring_view s) { return ReadsAsParent(s) && fault(TNameFault::Outside, s); }))
+        return check;
+    AnySegment(path, [&](std::wstring_view s) {
+        if (s.empty()) return false;
+        if (std::any_of(s.begin(), s.end(), IsForbiddenCharacter)) return fault(TNameFault::ForbiddenCharacter, s);
+        if (IsDeviceName(s)) return fault(TNameFault::DeviceName, s);
+        if (KeptLength(s) != s.size()) return fault(TNameFault::TrailingDotOrSpace, s);
+        if (IsShortNameAlias(s)) return fault(TNameFault::ShortNameAlias, s);
+        return false;
+    });
+    return check;
+}
+
+std::wstring FileNameKey(const std::wstring& path) {
+    std::vector<std::wstring_view> segments;
+    AnySegment(path, [&segments](std::wstring_view s) {
+        if (const std::size_t kept = KeptLength(s); kept > 0) {
+            segments.push_back(s.substr(0, kept));
+        } else if (ReadsAsParent(s)) {
+            if (!segments.empty() && segments.back() != L"..") segments.pop_back();
+            else segments.push_back(L"..");
+        }
+        return false;
+    });
+    std::wstring key;
+    for (const auto& s : segments) {
+        if (!key.empty()) key += L'\\';
+        key += s;
+    }
+    UpperCase(key);
+    return key;
+}
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) { return FileNameKey(a) == FileNameKey(b); }

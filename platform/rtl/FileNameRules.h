@@ -1,0 +1,48 @@
+// What Windows makes of a relative path: which paths it cannot create as
+// they are written, and which two paths name the same file. The unpacking,
+// its check and the comparisons of the update run all go by these rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Why a relative path cannot be created as it is written.
+enum class TNameFault {
+    None,
+    Outside,             // rooted, a drive or stream ':', or a segment Windows reads as ".."
+    ForbiddenCharacter,  // < > : " | ? * or a control character
+    DeviceName,          // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (¹²³ too), with or without an extension
+    TrailingDotOrSpace,  // Windows drops them, so the name would be another
+    ShortNameAlias,      // a valid 8.3 name with '~': it may be another file's short name
+};
+
+struct TNameCheck {
+    TNameFault Fault = TNameFault::None;
+    std::wstring Segment;  // the segment at fault
+};
+
+// Checks a path relative to a folder, with '/' or '\' separators; empty
+// segments (a//b) and a trailing separator (a folder) are allowed.
+TNameCheck CheckRelativeName(const std::wstring& path);
+
+// The longest full path of a file, and of a folder, that a program which is
+// not long-path aware can create: MAX_PATH less the terminator, and for a
+// folder less the room CreateDirectoryW keeps for an 8.3 name. Natively there
+// is no such limit.
+#ifdef _WIN32
+inline constexpr std::size_t kMaxFilePathLength = 259;
+inline constexpr std::size_t kMaxFolderPathLength = 247;
+#else
+inline constexpr std::size_t kMaxFilePathLength = static_cast<std::size_t>(-1);
+inline constexpr std::size_t kMaxFolderPathLength = static_cast<std::size_t>(-1);
+#endif
+
+// The key under which Windows finds a relative path: '/' and '\' are one
+// separator, repeated separators and "." segments count for nothing, the
+// trailing dots and spaces of each segment are dropped, a ".." segment
+// takes back the segment before it, and letters compare without case
+// (ordinal, one code unit to one, as the file system's upcase table:
+// full-width letters fold, half-width and full-width forms stay apart).
+// Two relative paths name the same file exactly when their keys are equal.
+std::wstring FileNameKey(const std::wstring& path);
+bool SameFileName(const std::wstring& a, const std::wstring& b);

@@ -1,0 +1,126 @@
+// The check of a downloaded release against the run's own files, under
+// Wine: real archives and files in a temporary folder, the names compared as
+// Windows compares them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CaseNames.h"
+#include "Exceptions.h"
+#include "Files.h"
+#include "HeldRelease.h"
+#include "Raises.h"
+#include "ReleaseCheck.h"
+#include "TempFolder.h"
+#include "Texts.h"
+#include "ZipSJIS.h"
+
+namespace {
+
+struct GuardCase {
+    const char* Name;
+    std::vector<std::wstring> Entries;  // written besides target.exe
+    // The refusal after "は使えません: ", "%s" standing for the tool's folder;
+    // nullptr: the release passes.
+    const wchar_t* Refused;
+    // This run's backup below the tool's folder: in the generation folder,
+    // in the target's folder (an empty folder-name setting), or the
+    // temporary archive whose move failed.
+    const wchar_t* BackupArchive = L"korvane_bkup\\260101_01.zip";
+    bool FolderByShortName = false;
+    friend void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+// The tool's folder (a long name, so that it has a short one too) with the
+// tool, the target, this run's backup and the downloaded release.
+class RunFiles : public testing::TestWithParam<GuardCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((Folder + L"\\korvane_bkup").c_str(), nullptr));
+        WriteBytes(Folder + L"\\_Tervast64.exe", "tool");
+        WriteBytes(Folder + L"\\target.exe", "old program");
+        WriteBytes(Folder + L"\\" + GetParam().BackupArchive, "backup");
+        TZipFile zip;
+        zip.Open(Archive, zmWrite);
+        zip.Add(TBytes{'n', 'e', 'w'}, L"target.exe");
+        for (const std::wstring& name : GetParam().Entries) zip.Add(TBytes{'x'}, name);
+        zip.Close();
+    }
+
+    std::wstring ShortFolder() const {
+        wchar_t buffer[MAX_PATH];
+        DWORD n = GetShortPathNameW(Folder.c_str(), buffer, MAX_PATH);
+        return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : Folder;
+    }
+
+    TTempFolder Temp;
+    const std::wstring Folder = Temp / L"Long Application Folder";
+    const std::wstring Archive = Folder + L"\\release.zip";
+};
+
+TEST_P(RunFiles, AreNeverWrittenByARelease) {
+    const GuardCase& c = GetParam();
+    const std::wstring folder = c.FolderByShortName ? ShortFolder() : Folder;
+    if (c.FolderByShortName) {
+        ASSERT_NE(folder, Folder) << "no short name";
+    }
+    const TRunFiles run{.ToolExecutable = Folder + L"\\_Tervast64.exe",
+                        .BackupArchive = Folder + L"\\" + c.BackupArchive,
+                        .BackupFolder = Folder + L"\\korvane_bkup"};
+    THeldRelease release(Archive);
+    if (!c.Refused) {
+        // Every file it writes, in order, the executable among them.
+        std::vector<std::wstring> expected{L"target.exe"};
+        for (std::wstring name : c.Entries) {
+            std::replace(name.begin(), name.end(), L'/', L'\\');
+            expected.push_back(name);
+        }
+        std::vector<std::wstring> written;
+        for (const TZipOutputFile& file : CheckRelease(release, folder, L"target.exe", run)) written.push_back(file.Path);
+        EXPECT_EQ(ToUtf8(written), ToUtf8(expected));
+        return;
+    }
+    ExpectRaises<Exception>([&] { CheckRelease(release, folder, L"target.exe", run); },
+                            L"ダウンロードしたリリース " + Archive + L" は使えません: " + FormatText(c.Refused, {Folder}) +
+                                L"\nアプリには手を付けていません");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, RunFiles,
+    testing::Values(
+        GuardCase{"ToolExecutable", {L"_Tervast64.exe"},
+                  L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
+        GuardCase{"ToolExecutableInOtherCase", {L"_TERVAST64.EXE"},
+                  L"_TERVAST64.EXE はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
+        GuardCase{"BelowTheToolExecutable", {L"_Tervast64.exe/x.txt"},
+                  L"_Tervast64.exe\\x.txt はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
+        GuardCase{"DownloadedArchive", {L"Release.ZIP"},
+                  L"Release.ZIP はダウンロードしたリリース自身 %s\\release.zipに書き込もうとしています"},
+        GuardCase{"ThisRunsBackup", {L"korvane_bkup/260101_01.zip"},
+                  L"korvane_bkup\\260101_01.zip はこの実行のバックアップ %s\\korvane_bkup\\260101_01.zipに"
+                  L"書き込もうとしています"},
+        GuardCase{"InsideTheBackupFolder", {L"Korvane_Bkup/notes/a.txt"},
+                  L"Korvane_Bkup\\notes\\a.txt はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
+        GuardCase{"TheBackupFolderAsAFile", {L"korvane_bkup"},
+                  L"korvane_bkup はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
+        GuardCase{"BackupInTheTargetsFolder", {L"260101_01.zip"},
+                  L"260101_01.zip はこの実行のバックアップ %s\\260101_01.zipに書き込もうとしています", L"260101_01.zip"},
+        GuardCase{"BackupLeftUnmoved", {L"$$$_create.zip"},
+                  L"$$$_create.zip はこの実行のバックアップ %s\\$$$_create.zipに書き込もうとしています",
+                  L"$$$_create.zip"},
+        GuardCase{"FolderByItsShortName", {L"_Tervast64.exe"},
+                  L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています",
+                  L"korvane_bkup\\260101_01.zip", true},
+        // Names that only look alike are the release's to write.
+        GuardCase{"NamesThatOnlyLookAlike",
+                  {L"_Tervast64.exe.bak", L"korvane_bkup2/a.txt", L"release.zip.txt", L"sub/_Tervast64.exe",
+                   L"sub/korvane_bkup/a.txt", L"260101_01.zip"},
+                  nullptr}),
+    CaseName());
+
+}  // namespace

@@ -1,0 +1,101 @@
+// File names compared as Windows compares them.
+#include "FileNameRules.h"
+#include "ZipTestSupport.h"
+
+struct NamePair {
+    const char* a;
+    const char* b;
+    bool same;
+    friend void PrintTo(const NamePair& c, std::ostream* out) { *out << c.a << (c.same ? " is " : " is not ") << c.b; }
+};
+
+class SameFileNameTest : public ::testing::TestWithParam<NamePair> {};
+
+TEST_P(SameFileNameTest, ComparesAsWindowsDoes) {
+    const auto& c = GetParam();
+    EXPECT_EQ(SameFileName(FromUtf8(c.a), FromUtf8(c.b)), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameFileName(FromUtf8(c.b), FromUtf8(c.a)), c.same) << c.b << " / " << c.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameFileNameTest,
+    ::testing::Values(
+        NamePair{"a/b.txt", "A\\B.TXT", true}, NamePair{"a//b.txt", "a/b.txt", true},
+        NamePair{"a/./b.txt", "a/b.txt", true}, NamePair{"./a\\\\b.txt", "a/b.txt", true},
+        NamePair{"b.txt.", "b.txt", true}, NamePair{"b.txt . ", "B.TXT", true},
+        NamePair{"dir. /b.txt", "dir/b.txt", true}, NamePair{"a/../b.txt", "b.txt", true},
+        NamePair{"a/.. /b.txt", "b.txt", true}, NamePair{"../b.txt", "b.txt", false},
+        NamePair{"a/b.txt", "ab.txt", false}, NamePair{"a/b.txt", "a/b.txt/c", false},
+        NamePair{"a.txt", "b.txt", false}, NamePair{".txt", "txt", false},
+        // Latin, Greek and Cyrillic letters and full-width Latin letters fold.
+        NamePair{"café.txt", "CAFÉ.TXT", true}, NamePair{"αβγ/яшма.txt", "ΑΒΓ/ЯШМА.TXT", true},
+        NamePair{"ａｂｃ.txt", "ＡＢＣ.TXT", true},
+        // A full-width letter is not its half-width twin.
+        NamePair{"ａ.txt", "a.txt", false},
+        // Japanese names: separators and case of the extension count for nothing,
+        // the forms of the kana do.
+        NamePair{"ソフト/表.txt", "ソフト\\表.TXT", true}, NamePair{"日本/予定表.csv", "日本//予定表.CSV.", true},
+        NamePair{"カタカナ.txt", "ｶﾀｶﾅ.txt", false}, NamePair{"が.txt", "か.txt", false},
+        NamePair{"ひらがな.txt", "ヒラガナ.txt", false}), CaseName());
+
+TEST(FileNameKeyTest, IsTheBackslashFormInCapitals) {
+    EXPECT_EQ(FileNameKey(L"a//./b.txt."), L"A\\B.TXT");
+    EXPECT_EQ(FileNameKey(FromUtf8("日本/ａ.txt")), FromUtf8("日本\\Ａ.TXT"));
+    EXPECT_EQ(FileNameKey(L""), L"");
+    EXPECT_EQ(FileNameKey(L"./"), L"");
+}
+
+struct NameRuleCase {
+    const char* name;
+    TNameFault fault;
+    const char* segment;  // the segment named, when refused
+    friend void PrintTo(const NameRuleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NameRuleTest : public ::testing::TestWithParam<NameRuleCase> {};
+
+TEST_P(NameRuleTest, RefusesWhatWindowsCannotCreateAsWritten) {
+    const auto& c = GetParam();
+    const TNameCheck check = CheckRelativeName(FromUtf8(c.name));
+    EXPECT_EQ(static_cast<int>(check.Fault), static_cast<int>(c.fault)) << c.name;
+    EXPECT_EQ(ToUtf8(check.Segment), c.segment) << c.name;
+}
+
+using F = TNameFault;
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameRuleTest,
+    ::testing::Values(
+        NameRuleCase{"readme.txt", F::None, ""}, NameRuleCase{"sub/deeper\\file.txt", F::None, ""},
+        NameRuleCase{"folder/", F::None, ""}, NameRuleCase{"a//b.txt", F::None, ""},
+        NameRuleCase{".hidden", F::None, ""}, NameRuleCase{"a b/c d.txt", F::None, ""},
+        NameRuleCase{"ソフト/表.txt", F::None, ""},
+        // Near device names that are none.
+        NameRuleCase{"NULL.txt", F::None, ""}, NameRuleCase{"CONSOLE", F::None, ""},
+        NameRuleCase{"COM10.txt", F::None, ""}, NameRuleCase{"LPT.txt", F::None, ""},
+        NameRuleCase{"auxiliary/x", F::None, ""}, NameRuleCase{"x.nul", F::None, ""},
+        // '~' in names too long for 8.3.
+        NameRuleCase{"long~name.txt", F::None, ""}, NameRuleCase{"a~b.html", F::None, ""},
+        NameRuleCase{"~$report.docx", F::None, ""}, NameRuleCase{"a~b.c.d", F::None, ""},
+        NameRuleCase{"a b~1.txt", F::None, ""},
+
+        NameRuleCase{"../x.txt", F::Outside, ".."}, NameRuleCase{"a/.. /x.txt", F::Outside, ".. "},
+        NameRuleCase{"/x.txt", F::Outside, "/"}, NameRuleCase{"C:/x.txt", F::Outside, ":"},
+        NameRuleCase{"x.txt:stream", F::Outside, ":"},
+
+        NameRuleCase{"a*b.txt", F::ForbiddenCharacter, "a*b.txt"}, NameRuleCase{"dir/q?.txt", F::ForbiddenCharacter, "q?.txt"},
+        NameRuleCase{"a<b/c.txt", F::ForbiddenCharacter, "a<b"}, NameRuleCase{"a|b", F::ForbiddenCharacter, "a|b"},
+        NameRuleCase{"say \"hi\"", F::ForbiddenCharacter, "say \"hi\""}, NameRuleCase{"tab\there", F::ForbiddenCharacter, "tab\there"},
+
+        NameRuleCase{"NUL.txt", F::DeviceName, "NUL.txt"}, NameRuleCase{"sub/CON/a.txt", F::DeviceName, "CON"},
+        NameRuleCase{"aux", F::DeviceName, "aux"}, NameRuleCase{"Prn.tar.gz", F::DeviceName, "Prn.tar.gz"},
+        NameRuleCase{"com1.log", F::DeviceName, "com1.log"}, NameRuleCase{"LPT9", F::DeviceName, "LPT9"},
+        NameRuleCase{"nul .txt", F::DeviceName, "nul .txt"}, NameRuleCase{"COM¹", F::DeviceName, "COM¹"},
+
+        NameRuleCase{"x.", F::TrailingDotOrSpace, "x."}, NameRuleCase{"dir /x.txt", F::TrailingDotOrSpace, "dir "},
+        NameRuleCase{"a../x.txt", F::TrailingDotOrSpace, "a.."}, NameRuleCase{"a/./b.txt", F::TrailingDotOrSpace, "."},
+        NameRuleCase{"name.txt ", F::TrailingDotOrSpace, "name.txt "},
+
+        NameRuleCase{"LONG~BJ3.DLL", F::ShortNameAlias, "LONG~BJ3.DLL"},
+        NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
+        NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"}),
+    [](const auto& info) { return SafeCaseName(info.index, info.param.name); });

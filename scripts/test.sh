@@ -21,8 +21,10 @@ for fuzzer in build/linux/fuzz/*_fuzzer; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
   # Memory stays small for small inputs: a check whose memory grows with the
-  # square of a name's depth would pass 1 GB on the deep-name input.
-  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=256 -print_final_stats=0 "$work" 2>&1 | tail -n 3
+  # square of a name's depth would pass 1 GB on the deep-name input. ASan's
+  # quarantine of freed memory is kept small so that it does not count as ours.
+  ASAN_OPTIONS=quarantine_size_mb=16 \
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=256 -print_final_stats=0 "$work" 2>&1 | tail -n 3
   rm -rf "$work"
 done
 

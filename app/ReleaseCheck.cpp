@@ -1,6 +1,9 @@
 #include "ReleaseCheck.h"
 
+#include <windows.h>
+
 #include <optional>
+#include <unordered_set>
 
 #include "Exceptions.h"
 #include "Forms.h"
@@ -72,6 +75,27 @@ const TGuarded* Touched(const std::wstring& file, const std::vector<TGuarded>& g
     return nullptr;
 }
 
+// What stands in the folder already and would stop the unpacking half-way:
+// a folder where a file goes, a file where a folder goes, a read-only file
+// that cannot be replaced. Empty when nothing does.
+std::wstring InTheWay(const std::wstring& folder, const std::wstring& file, std::unordered_set<std::wstring>& seenFolders) {
+    const std::wstring base = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
+    for (size_t at = file.find(L'\\'); at != std::wstring::npos; at = file.find(L'\\', at + 1)) {
+        const std::wstring part = file.substr(0, at);
+        if (!seenFolders.insert(FileNameKey(part)).second) continue;
+        const DWORD attributes = GetFileAttributesW((base + part).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return FormatText(L"%s のフォルダ %s の場所にはファイル %s があります", {file, part, base + part});
+    }
+    const DWORD attributes = GetFileAttributesW((base + file).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FormatText(L"%s を書き込む場所にはフォルダ %s があります", {file, base + file});
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return FormatText(L"%s が置き換える %s は読み取り専用です", {file, base + file});
+    return {};
+}
+
 }  // namespace
 
 std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& Folder) {
@@ -96,6 +120,7 @@ std::vector<TZipOutputFile> CheckRelease(THeldRelease& Release, const std::wstri
                         Untouched);
     }
     const std::vector<TGuarded> guarded = Guarded(archive, Folder, RunFiles);
+    std::unordered_set<std::wstring> seenFolders;
     bool found = false;
     for (const TZipOutputFile& file : files) {
         if (const TGuarded* touched = Touched(file.Path, guarded)) {
@@ -103,6 +128,8 @@ std::vector<TZipOutputFile> CheckRelease(THeldRelease& Release, const std::wstri
                                        {archive, file.Path, touched->Named}) +
                             Untouched);
         }
+        if (const std::wstring obstacle = InTheWay(Folder, file.Path, seenFolders); !obstacle.empty())
+            throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s", {archive, obstacle}) + Untouched);
         found = found || SameFileName(file.Path, Executable);
     }
     if (!found) {

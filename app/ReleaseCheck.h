@@ -27,7 +27,9 @@ struct TRunFiles {
 // Reads the whole held archive (every entry's data, sizes and CRC-32, names,
 // duplicates, overlaps) as unpacking it into Folder would, and checks that
 // it writes Executable, a path relative to Folder, and none of the run's
-// files nor the archive itself, compared as Windows compares file names.
+// files nor the archive itself, compared as Windows compares file names;
+// and that nothing in Folder stands in the way of a file it writes (a folder
+// or a read-only file in its place, a file where its folder goes).
 // Returns every file it would write, with its size, in the order it writes
 // them. Raises Exception naming the archive and what is wrong; nothing is
 // written.

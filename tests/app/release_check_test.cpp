@@ -16,6 +16,7 @@
 #include "Raises.h"
 #include "ReleaseCheck.h"
 #include "TempFolder.h"
+#include "ZipFiles.h"
 #include "Texts.h"
 #include "ZipSJIS.h"
 
@@ -121,6 +122,76 @@ INSTANTIATE_TEST_SUITE_P(
                   {L"_Tervast64.exe.bak", L"korvane_bkup2/a.txt", L"release.zip.txt", L"sub/_Tervast64.exe",
                    L"sub/korvane_bkup/a.txt", L"260101_01.zip"},
                   nullptr}),
+    CaseName());
+
+// What already stands in the tool's folder and would stop the unpacking
+// half-way, after the target has closed: the check finds it first.
+struct ObstacleCase {
+    const char* Name;
+    std::wstring Entry;      // written besides target.exe
+    std::wstring Existing;   // in the tool's folder: a folder when it ends with '\'
+    bool ReadOnly = false;
+    const wchar_t* Refused;  // after "は使えません: ", "%s" standing for the tool's folder; nullptr: passes
+    friend void PrintTo(const ObstacleCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class InTheWay : public testing::TestWithParam<ObstacleCase> {};
+
+TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
+    const ObstacleCase& c = GetParam();
+    TTempFolder folder;
+    WriteBytes(folder / L"target.exe", "old program");
+    if (c.Existing.ends_with(L"\\")) {
+        ASSERT_TRUE(CreateDirectoryW((folder / c.Existing).c_str(), nullptr));
+    } else {
+        WriteBytes(folder / c.Existing, "already there");
+        if (c.ReadOnly) {
+            ASSERT_TRUE(SetFileAttributesW((folder / c.Existing).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+    }
+    const std::wstring archive = folder / L"release.zip";
+    {
+        TZipFile zip;
+        zip.Open(archive, zmWrite);
+        zip.Add(TBytes{'n', 'e', 'w'}, L"target.exe");
+        zip.Add(TBytes{'x'}, c.Entry);
+        zip.Close();
+    }
+    const TRunFiles run{.ToolExecutable = folder / L"_Tervast64.exe",
+                        .BackupArchive = folder / L"korvane_bkup/260101_01.zip",
+                        .BackupFolder = folder / L"korvane_bkup"};
+    {
+        THeldRelease release(archive);
+        if (!c.Refused) {
+            EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).size(), 2u);
+        } else {
+            ExpectRaises<Exception>([&] { CheckRelease(release, folder.Path(), L"target.exe", run); },
+                                    L"ダウンロードしたリリース " + archive + L" は使えません: " +
+                                        FormatText(c.Refused, {folder.Path()}) + L"\nアプリには手を付けていません");
+        }
+    }
+    // What the check calls in the way is so for Windows: the unpacking fails
+    // there. Wine alone renames over a read-only file; Windows refuses to
+    // unless asked to ignore the attribute, which the unpacking does not ask.
+    if (c.Refused && !c.ReadOnly) {
+        EXPECT_THROW(UnZip(archive, folder.Path()), Exception);
+    } else if (!c.Refused) {
+        EXPECT_NO_THROW(UnZip(archive, folder.Path()));
+    }
+    SetFileAttributesW((folder / c.Existing).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, InTheWay,
+    testing::Values(
+        ObstacleCase{"FolderWhereAFileGoes", L"data.bin", L"Data.bin\\", false,
+                     L"data.bin を書き込む場所にはフォルダ %s\\data.bin があります"},
+        ObstacleCase{"FileWhereAFolderGoes", L"plugins/a.dll", L"PLUGINS", false,
+                     L"plugins\\a.dll のフォルダ plugins の場所にはファイル %s\\plugins があります"},
+        ObstacleCase{"ReadOnlyFile", L"readme.txt", L"readme.txt", true,
+                     L"readme.txt が置き換える %s\\readme.txt は読み取り専用です"},
+        ObstacleCase{"WritableFileIsReplaced", L"readme.txt", L"README.TXT", false, nullptr},
+        ObstacleCase{"FolderIsFilled", L"plugins/a.dll", L"plugins\\", false, nullptr}),
     CaseName());
 
 }  // namespace

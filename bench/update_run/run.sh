@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# A whole update run with a release of about MB megabytes (default 100)
-# against the sum of its parts measured alone in the same run: zlib deflate of
-# the target (the backup), curl fetching the release from the same server (the
-# download), zlib inflate of the release with its CRC-32 (the unpacking).
-# Best of 3 each. Also the check of the release before the wait
-# (VerifyZipFile, which reads the archive once more) against that inflate,
-# with and without the CRC-32.
+# A whole update run with a release of about MB megabytes (default 100), and
+# in the same run each of its parts alone, best of 3 each:
+# - the tool's own parts, as the run calls them: ZipDirectory of the target
+#   (the backup), the tool's HTTP client fetching the release (HEAD and GET,
+#   the download), VerifyZipFile (the check before the wait), UnZip (the
+#   unpacking); the whole run against their sum;
+# - each part against its floor: zlib deflate or inflate with the CRC-32,
+#   a bare WinHTTP read loop in the same Wine, and curl for reference;
+# - the download step inside the run (the downloaded file, from its creation
+#   to its last write) against the tool's client alone (its GET);
+# - the whole run against the floors' sum (zlib deflate + curl + zlib inflate).
 # Usage: bench/update_run/run.sh [MB]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -36,36 +40,65 @@ run() {
   echo "$out"
 }
 best() { sort -g | head -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
 port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
-url="http://localhost:$port/static/release.zip"
+url="https://localhost:$port/static/release.zip"
 
 # The installed target and the release (a newer target, zipped by Info-ZIP).
-mkdir -p "$work/release"
+mkdir -p "$work/release" "$work/backup"
 run prepare "$(win "$PWD/$fixtures/fixture_japanese.exe")" "$(win "$work/target.exe")" "$mb" 1 "$url"
 run prepare "$(win "$PWD/$fixtures/fixture_new_target.exe")" "$(win "$work/release/target.exe")" "$mb" 2
 (cd "$work/release" && zip -q -6 "$state/static/release.zip" target.exe)
+cp "$work/target.exe" "$work/backup/"
 echo "target $(stat -c %s "$work/target.exe") bytes, release archive $(stat -c %s "$state/static/release.zip") bytes"
+archive=$(win "$state/static/release.zip")
 
-whole=() deflate=() download=() inflate=() inflatecrc=() verify=()
+whole=() step=() deflate=() zipdir=() fetch=() get=() bare=() curl_times=() inflate=() inflatecrc=() verify=() unzip=()
 for _ in 1 2 3; do
   rm -rf "$work/app" && mkdir -p "$work/app"
   cp "$build/app/_Tervast64.exe" "$work/target.exe" "$work/app/"
-  whole+=("$(run run "$(win "$work/app/_Tervast64.exe")" "$(win "$work/app/target.exe")")")
+  read -r w s < <(run run "$(win "$work/app/_Tervast64.exe")" "$(win "$work/app/target.exe")" "$(win "$work/app/release.zip")")
+  whole+=("$w") step+=("$s")
   deflate+=("$(run deflate "$(win "$work/target.exe")")")
-  download+=("$(curl -sS --cacert "$state/ca.pem" -o "$work/curl.zip" -w '%{time_total}' "https://localhost:$port/static/release.zip")")
-  inflate+=("$(run inflate "$(win "$state/static/release.zip")")")
-  inflatecrc+=("$(run inflatecrc "$(win "$state/static/release.zip")")")
-  verify+=("$(run verify "$(win "$state/static/release.zip")")")
+  zipdir+=("$(run zipdir "$(win "$work/backup.zip")" "$(win "$work/backup")")")
+  read -r f g < <(run fetch "$url" "$(win "$work/client.zip")")
+  fetch+=("$f") get+=("$g")
+  bare+=("$(run winhttp "$url" "$(win "$work/bare.zip")")")
+  curl_times+=("$(curl -sS --cacert "$state/ca.pem" -o "$work/curl.zip" -w '%{time_total}' "$url")")
+  inflate+=("$(run inflate "$archive")")
+  inflatecrc+=("$(run inflatecrc "$archive")")
+  verify+=("$(run verify "$archive")")
+  rm -rf "$work/unzip" && mkdir -p "$work/unzip"
+  unzip+=("$(run unzip "$archive" "$(win "$work/unzip")")")
 done
-w=$(printf '%s\n' "${whole[@]}" | best)
-d=$(printf '%s\n' "${deflate[@]}" | best)
-c=$(printf '%s\n' "${download[@]}" | best)
-i=$(printf '%s\n' "${inflate[@]}" | best)
-k=$(printf '%s\n' "${inflatecrc[@]}" | best)
-v=$(printf '%s\n' "${verify[@]}" | best)
-echo "whole run ${w} s; parts: deflate+crc ${d} s + curl ${c} s + inflate+crc ${k} s (best of 3)"
-awk -v w="$w" -v d="$d" -v c="$c" -v k="$k" \
-  'BEGIN { printf "ratio whole run / sum of parts: %.2f (target 1.3 or less)\n", w / (d + c + k) }'
-echo "check of the release before the wait ${v} s against inflate+crc ${k} s and inflate ${i} s (best of 3)"
+for copy in client bare curl; do
+  cmp -s "$work/$copy.zip" "$state/static/release.zip" || { echo "the $copy download differs"; exit 1; }
+done
+cmp -s "$work/unzip/target.exe" "$work/release/target.exe" || { echo "UnZip gave another file"; exit 1; }
+
+W=$(printf '%s\n' "${whole[@]}" | best)
+S=$(printf '%s\n' "${step[@]}" | best)
+D=$(printf '%s\n' "${deflate[@]}" | best)
+Z=$(printf '%s\n' "${zipdir[@]}" | best)
+F=$(printf '%s\n' "${fetch[@]}" | best)
+G=$(printf '%s\n' "${get[@]}" | best)
+B=$(printf '%s\n' "${bare[@]}" | best)
+C=$(printf '%s\n' "${curl_times[@]}" | best)
+I=$(printf '%s\n' "${inflate[@]}" | best)
+K=$(printf '%s\n' "${inflatecrc[@]}" | best)
+V=$(printf '%s\n' "${verify[@]}" | best)
+U=$(printf '%s\n' "${unzip[@]}" | best)
+parts=$(awk -v z="$Z" -v f="$F" -v v="$V" -v u="$U" 'BEGIN { printf "%.3f", z + f + v + u }')
+floors=$(awk -v d="$D" -v c="$C" -v k="$K" 'BEGIN { printf "%.3f", d + c + k }')
+echo "each try (seconds): whole run ${whole[*]}; download step ${step[*]}; client GET ${get[*]}; bare WinHTTP ${bare[*]}"
+echo "(best of 3, seconds)"
+echo "whole run ${W}; the tool's parts alone: ZipDirectory ${Z} + client ${F} + VerifyZipFile ${V} + UnZip ${U} = ${parts}"
+echo "ratio whole run / sum of the tool's parts: $(ratio "$W" "$parts") (target 1.15 or less)"
+echo "download step in the run ${S} against the client's GET alone ${G}: $(ratio "$S" "$G") (target 1.1 or less)"
+echo "ZipDirectory ${Z} against zlib deflate+crc ${D}: $(ratio "$Z" "$D")"
+echo "client GET ${G} against a bare WinHTTP read loop ${B}: $(ratio "$G" "$B"); curl for reference ${C}: $(ratio "$G" "$C")"
+echo "VerifyZipFile ${V} against zlib inflate+crc ${K}: $(ratio "$V" "$K") (inflate alone ${I})"
+echo "UnZip ${U} against zlib inflate+crc ${K}: $(ratio "$U" "$K")"
+echo "whole run / floors' sum deflate+crc ${D} + curl ${C} + inflate+crc ${K} = ${floors}: $(ratio "$W" "$floors")"

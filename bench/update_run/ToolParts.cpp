@@ -1,0 +1,50 @@
+#include "ToolParts.h"
+
+#include <cstdint>
+
+#include "BenchSupport.h"
+#include "FileStream.h"
+#include "HttpClient.h"
+#include "ZipFiles.h"
+
+namespace bench {
+
+double ZipFolder(const std::wstring& archive, const std::wstring& folder) {
+    auto start = Clock::now();
+    ZipDirectory(archive, folder);
+    return Seconds(start);
+}
+
+TFetchTimes FetchWithClient(const std::wstring& address, const std::wstring& file) {
+    THttpClient http;
+    http.HttpsRedirectsOnly = true;
+    int64_t received = 0;
+    http.OnWork = [&received](TObject*, TWorkMode, int64_t count) { received = count; };
+    auto start = Clock::now();
+    http.HandleRedirects = true;
+    http.Head(address);
+    const std::wstring reached = http.URL.URI();
+    auto getStart = Clock::now();
+    {
+        TFileStream stream(file, TFileMode::fmCreate);
+        http.Get(reached, stream);
+    }
+    TFetchTimes times{Seconds(start), Seconds(getStart)};
+    http.Disconnect();
+    if (received <= 0) Fail("nothing was received");
+    return times;
+}
+
+double VerifyArchive(const std::wstring& archive) {
+    auto start = Clock::now();
+    if (VerifyZipFile(archive).empty()) Fail("the archive holds no file");
+    return Seconds(start);
+}
+
+double UnZipArchive(const std::wstring& archive, const std::wstring& folder) {
+    auto start = Clock::now();
+    UnZip(archive, folder);
+    return Seconds(start);
+}
+
+}  // namespace bench

@@ -34,8 +34,11 @@ void DropQueuedClicks(HWND button) {
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     if (!bbtnStart->Enabled()) return;
     bbtnStart->SetEnabled(false);
-    // A run that ends early leaves the tool idle again; a completed one ends it.
+    // A run that ends early leaves the tool idle again, with no step's text
+    // left in the status bar as if it were still under way; a completed one
+    // ends it.
     TScopeExit idleAgain([this] {
+        StatusBar1->SetSimpleText(L"");
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
     });

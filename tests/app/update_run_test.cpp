@@ -27,10 +27,7 @@ constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
 constexpr const wchar_t* kMessageTitle = L"メッセージ";
 constexpr const wchar_t* kErrorCaption = L"_tervast64";  // the application's title
 const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動します.....";
-const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
 const std::wstring kWaitStatus = L"アプリの終了を待っています...";
-const std::wstring kBackupStatus = L"現バージョンのバックアップを作成しています...";
-const std::wstring kCheckStatus = L"ダウンロードしたリリースを確認しています...";
 const std::wstring kNewTitle = fixture_title::new_target;
 const std::wstring kOldTitle = fixture_title::japanese;
 
@@ -340,7 +337,7 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
-    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(run.Tool.Close(), 0u);
 }
@@ -364,7 +361,7 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     EXPECT_NE(text.find(installed), std::wstring::npos) << ToUtf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << ToUtf8(text);
-    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
@@ -398,7 +395,7 @@ TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
     for (const std::wstring& name : GetParam().Named)
         EXPECT_NE(text.find(name), std::wstring::npos) << ToUtf8(name) << " not in: " << ToUtf8(text);
     EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << ToUtf8(text);
-    EXPECT_EQ(tool.Status(), kCheckStatus);
+    EXPECT_EQ(tool.Status(), L"") << "the check's text stays";
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
@@ -489,6 +486,7 @@ TEST_P(GivingUp, LeavesTheTargetRunning) {
     PostMessageW(FindTopWindow(run.Tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
                  GetParam().Flags);
     EXPECT_EQ(run.Tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
+    EXPECT_EQ(run.Tool.Status(), L"") << "the wait's text stays";
     EXPECT_TRUE(run.Target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     // The click was posted before this: handled, it would have disabled the
@@ -577,7 +575,7 @@ TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     TTool tool(Tool, Target);
     tool.Start();
     EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
-    EXPECT_EQ(tool.Status(), kBackupStatus);
+    EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "nothing may be downloaded";
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -614,7 +612,7 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_NE(tool.Status(), L"ダウンロード終了");
+    EXPECT_EQ(tool.Status(), L"") << "the remaining bytes stay";
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
     int gets = 0;
     for (const auto& line : ServerLog(ToUtf8(Release))) gets += line[0] == "GET";

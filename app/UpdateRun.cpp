@@ -10,6 +10,7 @@
 #include "TerminateUtil.h"
 #include "Unit1.h"
 #include "UpdateStep.h"
+#include "env.h"
 #include "messageFrm.h"
 
 namespace {
@@ -78,6 +79,14 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     }
 
     screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
+    // The terminate thread ends the process without FormDestroy: the settings
+    // this run used are written now, as closing the window would. A write
+    // that fails is shown, and the run still ends as completed.
+    try {
+        SaveSettings(SettingsFileName());
+    } catch (const std::exception&) {
+        Application->HandleException(this);
+    }
     new TTerminateThread();
     idleAgain.Release();
 }

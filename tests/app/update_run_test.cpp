@@ -76,6 +76,14 @@ std::string SettingsFile(const std::wstring& count) {
                           L"世代管理機能カウント数=" + count + L"\r\n");
 }
 
+// A value of the settings file in the tool's folder.
+std::wstring Setting(const std::wstring& folder, const wchar_t* key) {
+    wchar_t buffer[512];
+    DWORD got = GetPrivateProfileStringW(L"作業環境", key, L"<missing>", buffer, 512,
+                                         (folder + L"\\_Tervast.ini").c_str());
+    return std::wstring(buffer, got);
+}
+
 // The tool started on a target, its main window found.
 class TTool {
 public:
@@ -213,7 +221,7 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     auto target = StartTarget();
 
     TTool tool(Tool, Target);
-    // Used by this run, never written back: the process ends by itself.
+    // Used by this run, and written back before the tool ends itself.
     SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
     tool.Start();
 
@@ -233,11 +241,45 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
         << "the new target was not started";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the downloaded archive stays";
-    EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), SettingsFile(L"5"));
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"3");
     // Three generations kept and renumbered per date; this run's backup holds the old target.
     EXPECT_EQ(ZipNames(BackupFolder()),
               (std::set<std::wstring>{L"240101_01.zip", L"240102_01.zip", Today() + L"_01.zip"}));
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
+}
+
+// What the user changed on the settings page, and the run used, outlives
+// the tool's own end.
+TEST_F(UpdateRun, SettingsChangedOnThePageAreKeptAfterACompletedRun) {
+    PublishNewTarget();
+    TTool tool(Tool, Target);
+    HWND check = tool.Named(L"ckSedaiFunction");
+    PostMessageW(check, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsChecked(check); }));
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"bk2");
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"7");
+    tool.Start();
+    ExpectCompleted(tool);
+    EXPECT_EQ(ZipNames(AppDir + L"\\bk2").size(), 1u) << "the run did not use the changed folder";
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能を有効にする"), L"0");
+    EXPECT_EQ(Setting(AppDir, L"バックアップ先フォルダ名"), L"bk2");
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"7");
+}
+
+// A settings file that cannot be written: the error box names it, and the
+// run ends as a completed one all the same.
+TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
+    PublishNewTarget();
+    const std::wstring ini = AppDir + L"\\_Tervast.ini";
+    const std::string before = ReadBytes(ini);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    TTool tool(Tool, Target);
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
+    tool.Start();
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(ini + L" に書き込めません."));
+    ExpectCompleted(tool);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(ini), before);
 }
 
 TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {

@@ -30,5 +30,7 @@ cmake --build build/win -j"$jobs"
 
 echo "== the tool to ship (Release, stripped)"
 scripts/build-release.sh
+
+echo "== Windows tests (Wine, Xvfb)"
 scripts/wine-prefix.sh
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/ctest-wine.sh build/win

@@ -20,8 +20,11 @@ TFetchTimes FetchWithClient(const std::wstring& address, const std::wstring& fil
     http.HttpsRedirectsOnly = true;
     int64_t received = 0;
     http.OnWork = [&received](TObject*, TWorkMode, int64_t count) { received = count; };
-    auto start = Clock::now();
+    // As the tool: a HEAD at start-up, closed, then the run's HEAD and GET.
     http.HandleRedirects = true;
+    http.Head(address);
+    http.Disconnect();
+    auto start = Clock::now();
     http.Head(address);
     const std::wstring reached = http.URL.URI();
     auto getStart = Clock::now();

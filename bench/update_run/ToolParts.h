@@ -14,7 +14,8 @@ struct TFetchTimes {
 };
 // The tool's HTTP client fetching the address into the file, the way the
 // download step does it: HEAD, then GET of the address it reached into a
-// file stream, with a progress handler.
+// file stream, with a progress handler; after the HEAD of the start-up,
+// which is not timed.
 TFetchTimes FetchWithClient(const std::wstring& address, const std::wstring& file);
 
 // VerifyZipFile of the archive (the check before the wait), seconds.

@@ -26,6 +26,8 @@ public:
     TFileWatch(const TFileWatch&) = delete;
     TFileWatch& operator=(const TFileWatch&) = delete;
 
+    // True once the file has come and gone again.
+    bool Gone() const { return FGone; }
     // Seconds from the file's creation to its last write; fails when it was
     // never seen.
     double Stop() {
@@ -46,6 +48,8 @@ private:
                     FCreated = Ticks(now);
                 }
                 FLastWrite = Ticks(data.ftLastWriteTime);
+            } else if (FCreated != 0) {
+                FGone = true;
             }
             // Closely until it appears; then its times are the file system's own.
             Sleep(FCreated == 0 ? 1 : 10);
@@ -54,7 +58,7 @@ private:
 
     std::wstring FFile;
     std::int64_t FCreated = 0, FLastWrite = 0;
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop{false}, FGone{false};
     std::thread FThread;
 };
 
@@ -69,6 +73,10 @@ TRunTimes TimeWholeRun(const std::wstring& tool, const std::wstring& target, con
     TFileWatch watch(download);
     auto start = Clock::now();
     PostMessageW(Control(main, L"bbtnStart"), BM_CLICK, 0, 0);
+    // The status bar is read through the tool's own thread, which a download
+    // lets read it between blocks: it is left alone until the downloaded file
+    // has been unpacked and deleted, near the end of the run.
+    if (!WaitUntil([&] { return watch.Gone() || !process.Running(); }, 600s)) Fail("the release was not unpacked");
     if (!WaitUntil([&] { return StatusBarText(status) == L"処理完了!!.....アプリを再起動します....."; }, 600s))
         Fail("the run did not complete");
     TRunTimes times{Seconds(start), 0};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A whole update run with a release of about MB megabytes (default 100), and
-# in the same run each of its parts alone, best of 3 each:
+# A whole update run of a target of MB megabytes (default 100; the release is
+# a newer target of that size, zipped), and
+# in the same run each of its parts alone, best of TRIES (default 3) each:
 # - the tool's own parts, as the run calls them: ZipDirectory of the target
 #   (the backup), the tool's HTTP client fetching the release (HEAD and GET,
 #   the download), VerifyZipFile (the check before the wait), UnZip (the
@@ -10,7 +11,7 @@
 # - the download step inside the run (the downloaded file, from its creation
 #   to its last write) against the tool's client alone (its GET);
 # - the whole run against the floors' sum (zlib deflate + curl + zlib inflate).
-# Usage: bench/update_run/run.sh [MB]
+# Usage: bench/update_run/run.sh [MB [TRIES]]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # The tool's windows must live on the X display that every Wine process uses.
@@ -18,6 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 mb=${1:-100}
+tries=${2:-3}
 build=${TERVAST_BUILD:-build/win}
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build $build --target update_run_bench _Tervast64 ca_trust fixture_japanese fixture_new_target -j"$(nproc)" >/dev/null
@@ -40,6 +42,7 @@ run() {
   echo "$out"
 }
 best() { sort -g | head -1; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
@@ -56,7 +59,7 @@ echo "target $(stat -c %s "$work/target.exe") bytes, release archive $(stat -c %
 archive=$(win "$state/static/release.zip")
 
 whole=() step=() deflate=() zipdir=() fetch=() get=() bare=() curl_times=() inflate=() inflatecrc=() verify=() unzip=()
-for _ in 1 2 3; do
+for _ in $(seq "$tries"); do
   rm -rf "$work/app" && mkdir -p "$work/app"
   cp "$build/app/_Tervast64.exe" "$work/target.exe" "$work/app/"
   read -r w s < <(run run "$(win "$work/app/_Tervast64.exe")" "$(win "$work/app/target.exe")" "$(win "$work/app/release.zip")")
@@ -84,6 +87,8 @@ D=$(printf '%s\n' "${deflate[@]}" | best)
 Z=$(printf '%s\n' "${zipdir[@]}" | best)
 F=$(printf '%s\n' "${fetch[@]}" | best)
 G=$(printf '%s\n' "${get[@]}" | best)
+Sm=$(printf '%s\n' "${step[@]}" | median)
+Gm=$(printf '%s\n' "${get[@]}" | median)
 B=$(printf '%s\n' "${bare[@]}" | best)
 C=$(printf '%s\n' "${curl_times[@]}" | best)
 I=$(printf '%s\n' "${inflate[@]}" | best)
@@ -93,10 +98,13 @@ U=$(printf '%s\n' "${unzip[@]}" | best)
 parts=$(awk -v z="$Z" -v f="$F" -v v="$V" -v u="$U" 'BEGIN { printf "%.3f", z + f + v + u }')
 floors=$(awk -v d="$D" -v c="$C" -v k="$K" 'BEGIN { printf "%.3f", d + c + k }')
 echo "each try (seconds): whole run ${whole[*]}; download step ${step[*]}; client GET ${get[*]}; bare WinHTTP ${bare[*]}"
-echo "(best of 3, seconds)"
+echo "(best of $tries, seconds)"
 echo "whole run ${W}; the tool's parts alone: ZipDirectory ${Z} + client ${F} + VerifyZipFile ${V} + UnZip ${U} = ${parts}"
 echo "ratio whole run / sum of the tool's parts: $(ratio "$W" "$parts") (target 1.15 or less)"
-echo "download step in the run ${S} against the client's GET alone ${G}: $(ratio "$S" "$G") (target 1.1 or less)"
+# A download under Wine takes one of two times, about twice apart, from try
+# to try: the medians are shown too.
+echo "download step in the run ${S} against the client's GET alone ${G}: $(ratio "$S" "$G") (target 1.1 or less);" \
+     "medians ${Sm} and ${Gm}: $(ratio "$Sm" "$Gm")"
 echo "ZipDirectory ${Z} against zlib deflate+crc ${D}: $(ratio "$Z" "$D")"
 echo "client GET ${G} against a bare WinHTTP read loop ${B}: $(ratio "$G" "$B"); curl for reference ${C}: $(ratio "$G" "$C")"
 echo "VerifyZipFile ${V} against zlib inflate+crc ${K}: $(ratio "$V" "$K") (inflate alone ${I})"

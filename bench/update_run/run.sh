@@ -39,11 +39,9 @@ win() { echo "Z:${1//\//\\}"; }
 run() {
   local out
   out=$(scripts/wine-run.sh "$bench" "$@") || { echo "$out" >&2; exit 1; }
-  echo "$out"
+  # Only the figures: Wine may add lines of its own.
+  grep -E '^[0-9][0-9. ]*$' <<<"$out" || true
 }
-best() { sort -g | head -1; }
-median() { sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
 port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
@@ -81,32 +79,40 @@ for copy in client bare curl; do
 done
 cmp -s "$work/unzip/target.exe" "$work/release/target.exe" || { echo "UnZip gave another file"; exit 1; }
 
-W=$(printf '%s\n' "${whole[@]}" | best)
-S=$(printf '%s\n' "${step[@]}" | best)
-D=$(printf '%s\n' "${deflate[@]}" | best)
-Z=$(printf '%s\n' "${zipdir[@]}" | best)
-F=$(printf '%s\n' "${fetch[@]}" | best)
-G=$(printf '%s\n' "${get[@]}" | best)
-Sm=$(printf '%s\n' "${step[@]}" | median)
-Gm=$(printf '%s\n' "${get[@]}" | median)
-B=$(printf '%s\n' "${bare[@]}" | best)
-C=$(printf '%s\n' "${curl_times[@]}" | best)
-I=$(printf '%s\n' "${inflate[@]}" | best)
-K=$(printf '%s\n' "${inflatecrc[@]}" | best)
-V=$(printf '%s\n' "${verify[@]}" | best)
-U=$(printf '%s\n' "${unzip[@]}" | best)
-parts=$(awk -v z="$Z" -v f="$F" -v v="$V" -v u="$U" 'BEGIN { printf "%.3f", z + f + v + u }')
-floors=$(awk -v d="$D" -v c="$C" -v k="$K" 'BEGIN { printf "%.3f", d + c + k }')
+# Best and median of the tries of each figure, and their ratios.
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.3f", s }' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+declare -A B M
+for name in whole step deflate zipdir fetch get bare curl_times inflate inflatecrc verify unzip; do
+  declare -n values=$name
+  B[$name]=$(best "${values[@]}") M[$name]=$(median "${values[@]}")
+done
+for stat in B M; do
+  declare -n of=$stat
+  of[parts]=$(sum "${of[zipdir]}" "${of[fetch]}" "${of[verify]}" "${of[unzip]}")
+  of[floors]=$(sum "${of[deflate]}" "${of[curl_times]}" "${of[inflatecrc]}")
+done
+# figure NAME: "best [median]"; against A B: their ratio, the same way.
+figure() { echo "${B[$1]} [${M[$1]}]"; }
+against() { echo "$(ratio "${B[$1]}" "${B[$2]}") [$(ratio "${M[$1]}" "${M[$2]}")]"; }
+
 echo "each try (seconds): whole run ${whole[*]}; download step ${step[*]}; client GET ${get[*]}; bare WinHTTP ${bare[*]}"
-echo "(best of $tries, seconds)"
-echo "whole run ${W}; the tool's parts alone: ZipDirectory ${Z} + client ${F} + VerifyZipFile ${V} + UnZip ${U} = ${parts}"
-echo "ratio whole run / sum of the tool's parts: $(ratio "$W" "$parts") (target 1.15 or less)"
 # A download under Wine takes one of two times, about twice apart, from try
-# to try: the medians are shown too.
-echo "download step in the run ${S} against the client's GET alone ${G}: $(ratio "$S" "$G") (target 1.1 or less);" \
-     "medians ${Sm} and ${Gm}: $(ratio "$Sm" "$Gm")"
-echo "ZipDirectory ${Z} against zlib deflate+crc ${D}: $(ratio "$Z" "$D")"
-echo "client GET ${G} against a bare WinHTTP read loop ${B}: $(ratio "$G" "$B"); curl for reference ${C}: $(ratio "$G" "$C")"
-echo "VerifyZipFile ${V} against zlib inflate+crc ${K}: $(ratio "$V" "$K") (inflate alone ${I})"
-echo "UnZip ${U} against zlib inflate+crc ${K}: $(ratio "$U" "$K")"
-echo "whole run / floors' sum deflate+crc ${D} + curl ${C} + inflate+crc ${K} = ${floors}: $(ratio "$W" "$floors")"
+# to try: medians tell more than the best there.
+echo "seconds, best of $tries [median]:"
+echo "whole run $(figure whole); the tool's parts alone: ZipDirectory $(figure zipdir) + client $(figure fetch)" \
+     "+ VerifyZipFile $(figure verify) + UnZip $(figure unzip) = $(figure parts)"
+echo "ratio whole run / sum of the tool's parts: $(against whole parts) (target 1.15 or less)"
+echo "download step in the run $(figure step) against the client's GET alone $(figure get):" \
+     "$(against step get) (target 1.1 or less)"
+echo "ZipDirectory against zlib deflate+crc $(figure deflate): $(against zipdir deflate)"
+echo "client GET against a bare WinHTTP read loop $(figure bare): $(against get bare);" \
+     "curl for reference $(figure curl_times): $(against get curl_times)"
+echo "VerifyZipFile against zlib inflate+crc $(figure inflatecrc): $(against verify inflatecrc)" \
+     "(inflate alone $(figure inflate))"
+echo "UnZip against zlib inflate+crc: $(against unzip inflatecrc)"
+echo "whole run / floors' sum (deflate+crc + curl + inflate+crc) $(figure floors): $(against whole floors)"

@@ -40,7 +40,7 @@ run() {
   local out
   out=$(scripts/wine-run.sh "$bench" "$@") || { echo "$out" >&2; exit 1; }
   # Only the figures: Wine may add lines of its own.
-  grep -E '^[0-9][0-9. ]*$' <<<"$out" || true
+  tr -d '\r' <<<"$out" | grep -E '^[0-9][0-9. ]*$' || true
 }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p

@@ -257,7 +257,8 @@ TEST_F(Download, ProgressIsShownAtAPaceAndAtTheEnd) {
     ASSERT_GT(seen.Counts.size(), 20u);
     size_t shown = 0;
     for (size_t i = 0; i < seen.Counts.size(); ++i) shown += seen.Positions[i] == seen.Counts[i];
-    const ULONGLONG took = seen.Ticks.back() - seen.Ticks.front();
+    // Each look at the clock here may come a tick after the tool's own.
+    const ULONGLONG took = seen.Ticks.back() - seen.Ticks.front() + 2;
     EXPECT_LE(shown, took / 50 + 2) << shown << " of " << seen.Counts.size() << " blocks shown in " << took << " ms";
     EXPECT_EQ(seen.Positions.front(), seen.Counts.front()) << "the first block is not shown";
     EXPECT_EQ(seen.Positions.back(), 30000000);

@@ -1,5 +1,7 @@
 #include "Download.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -117,9 +119,11 @@ std::wstring DownloadLatestModule() {
 void TfrmAutoUpdateKorvane::IdHTTP1WorkBegin(TObject*, TWorkMode, std::int64_t AWorkCountMax) {
     // The bar scales counts past its 32-bit range itself.
     ProgressBar1->SetMax(AWorkCountMax);
+    FProgressPace.Begin(AWorkCountMax);
 }
 
 void TfrmAutoUpdateKorvane::IdHTTP1Work(TObject*, TWorkMode, std::int64_t AWorkCount) {
+    if (!FProgressPace.Due(AWorkCount, GetTickCount64())) return;
     ProgressBar1->SetPosition(AWorkCount);
     if (!AStream) return;  // no download's GET under way: nothing to count down
     std::int64_t rest = AStream->Size() - AStream->Position();

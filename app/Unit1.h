@@ -14,6 +14,7 @@
 #include "Forms.h"
 
 #include "HttpClient.h"
+#include "ProgressPace.h"
 
 class TFileStream;
 
@@ -53,6 +54,10 @@ public:
     // The download's output stream while its GET runs (not owned). Private
     // in the design; open here for the download routines.
     TFileStream* AStream = nullptr;
+
+private:
+    // How often the progress handlers show what arrived.
+    TProgressPace FProgressPace;
 };
 
 extern TfrmAutoUpdateKorvane* frmAutoUpdateKorvane;

@@ -14,6 +14,7 @@
 #include "TerminateUtil.h"
 #include "Unit1.h"
 #include "UpdateStep.h"
+#include "env.h"
 #include "messageFrm.h"
 
 namespace {
@@ -53,8 +54,11 @@ std::vector<std::wstring> OtherFiles(const std::vector<TZipOutputFile>& files, c
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     if (!bbtnStart->Enabled()) return;
     bbtnStart->SetEnabled(false);
-    // A run that ends early leaves the tool idle again; a completed one ends it.
+    // A run that ends early leaves the tool idle again, with no step's text
+    // left in the status bar as if it were still under way; a completed one
+    // ends it.
     TScopeExit idleAgain([this] {
+        StatusBar1->SetSimpleText(L"");
         DropQueuedClicks(bbtnStart->Handle());
         bbtnStart->SetEnabled(true);
     });
@@ -101,6 +105,14 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     }
 
     screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
+    // The terminate thread ends the process without FormDestroy: the settings
+    // this run used are written now, as closing the window would. A write
+    // that fails is shown, and the run still ends as completed.
+    try {
+        SaveSettings(SettingsFileName());
+    } catch (const std::exception&) {
+        Application->HandleException(this);
+    }
     new TTerminateThread();
     runLock.HoldUntilExit();
     idleAgain.Release();

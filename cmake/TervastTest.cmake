@@ -20,7 +20,7 @@ endfunction()
 function(tervast_add_gtest)
   cmake_parse_arguments(T "GUI;HTTP_SERVER" "NAME" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support test_main GTest::gtest)
   # Tests find their files by paths built in (tervast_test_path), never
   # through the folder they run in.
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
@@ -54,7 +54,17 @@ function(tervast_add_tool_test)
   add_dependencies(${T_NAME} _Tervast64)
 endfunction()
 
-# Programs whose entry point is wmain/wWinMain (tests keep gtest's main).
+# Programs whose entry point is wmain/wWinMain (test programs use the main of
+# tests/support).
 function(tervast_wide_entry target)
   target_link_options(${target} PRIVATE -municode)
+endfunction()
+
+# tervast_add_no_test_selected_check(program)
+# A ctest entry that runs the test program with a filter that selects none
+# of its tests and expects it to fail saying so (under Wine on Windows builds).
+function(tervast_add_no_test_selected_check program)
+  add_test(NAME ${program}_no_test_selected
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/NoTestSelected.cmake)
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian 12 machine (as root), builds both
-# configurations and runs every test: native (ASan/UBSan, fuzzing) and
-# Windows (under Wine and Xvfb).
+# configurations and the tool to ship, and runs every test: native
+# (ASan/UBSan, fuzzing) and Windows (under Wine and Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -31,5 +31,10 @@ done
 echo "== Windows build (mingw-w64)"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build/win -j"$jobs"
+
+echo "== the tool to ship (Release, stripped)"
+scripts/build-release.sh
+
+echo "== Windows tests (Wine, Xvfb)"
 scripts/wine-prefix.sh
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/ctest-wine.sh build/win

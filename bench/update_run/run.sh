@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# A whole update run with a release of about MB megabytes (default 100)
-# against the sum of its parts measured alone in the same run: zlib deflate of
-# the target (the backup), curl fetching the release from the same server (the
-# download), zlib inflate of the release with its CRC-32 (the unpacking).
-# Best of 3 each. Also the check of the release before the wait
-# (VerifyZipFile, which reads the archive once more) against that inflate,
-# with and without the CRC-32.
-# Usage: bench/update_run/run.sh [MB]
+# A whole update run of a target of MB megabytes (default 100; the release is
+# a newer target of that size, zipped), and
+# in the same run each of its parts alone, best of TRIES (default 3) each:
+# - the tool's own parts, as the run calls them: ZipDirectory of the target
+#   (the backup), the tool's HTTP client fetching the release (HEAD and GET,
+#   the download), VerifyZipFile (the check before the wait), UnZip (the
+#   unpacking); the whole run against their sum;
+# - each part against its floor: zlib deflate or inflate with the CRC-32,
+#   a bare WinHTTP read loop in the same Wine, and curl for reference;
+# - the download step inside the run (the downloaded file, from its creation
+#   to its last write) against the tool's client alone (its GET);
+# - the whole run against the floors' sum (zlib deflate + curl + zlib inflate).
+# Usage: bench/update_run/run.sh [MB [TRIES]]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # The tool's windows must live on the X display that every Wine process uses.
@@ -14,6 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 mb=${1:-100}
+tries=${2:-3}
 build=${TERVAST_BUILD:-build/win}
 cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build $build --target update_run_bench _Tervast64 ca_trust fixture_japanese fixture_new_target -j"$(nproc)" >/dev/null
@@ -33,39 +39,80 @@ win() { echo "Z:${1//\//\\}"; }
 run() {
   local out
   out=$(scripts/wine-run.sh "$bench" "$@") || { echo "$out" >&2; exit 1; }
-  echo "$out"
+  # Only the figures: Wine may add lines of its own.
+  tr -d '\r' <<<"$out" | grep -E '^[0-9][0-9. ]*$' || true
 }
-best() { sort -g | head -1; }
 
 wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
 port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
-url="http://localhost:$port/static/release.zip"
+url="https://localhost:$port/static/release.zip"
 
 # The installed target and the release (a newer target, zipped by Info-ZIP).
-mkdir -p "$work/release"
+mkdir -p "$work/release" "$work/backup"
 run prepare "$(win "$PWD/$fixtures/fixture_japanese.exe")" "$(win "$work/target.exe")" "$mb" 1 "$url"
 run prepare "$(win "$PWD/$fixtures/fixture_new_target.exe")" "$(win "$work/release/target.exe")" "$mb" 2
 (cd "$work/release" && zip -q -6 "$state/static/release.zip" target.exe)
+cp "$work/target.exe" "$work/backup/"
 echo "target $(stat -c %s "$work/target.exe") bytes, release archive $(stat -c %s "$state/static/release.zip") bytes"
+archive=$(win "$state/static/release.zip")
 
-whole=() deflate=() download=() inflate=() inflatecrc=() verify=()
-for _ in 1 2 3; do
+whole=() step=() deflate=() zipdir=() fetch=() get=() bare=() curl_times=() inflate=() inflatecrc=() verify=() unzip=()
+for _ in $(seq "$tries"); do
   rm -rf "$work/app" && mkdir -p "$work/app"
   cp "$build/app/_Tervast64.exe" "$work/target.exe" "$work/app/"
-  whole+=("$(run run "$(win "$work/app/_Tervast64.exe")" "$(win "$work/app/target.exe")")")
+  read -r w s < <(run run "$(win "$work/app/_Tervast64.exe")" "$(win "$work/app/target.exe")" "$(win "$work/app/release.zip")")
+  whole+=("$w") step+=("$s")
   deflate+=("$(run deflate "$(win "$work/target.exe")")")
-  download+=("$(curl -sS --cacert "$state/ca.pem" -o "$work/curl.zip" -w '%{time_total}' "https://localhost:$port/static/release.zip")")
-  inflate+=("$(run inflate "$(win "$state/static/release.zip")")")
-  inflatecrc+=("$(run inflatecrc "$(win "$state/static/release.zip")")")
-  verify+=("$(run verify "$(win "$state/static/release.zip")")")
+  zipdir+=("$(run zipdir "$(win "$work/backup.zip")" "$(win "$work/backup")")")
+  read -r f g < <(run fetch "$url" "$(win "$work/client.zip")")
+  fetch+=("$f") get+=("$g")
+  bare+=("$(run winhttp "$url" "$(win "$work/bare.zip")")")
+  curl_times+=("$(curl -sS --cacert "$state/ca.pem" -o "$work/curl.zip" -w '%{time_total}' "$url")")
+  inflate+=("$(run inflate "$archive")")
+  inflatecrc+=("$(run inflatecrc "$archive")")
+  verify+=("$(run verify "$archive")")
+  rm -rf "$work/unzip" && mkdir -p "$work/unzip"
+  unzip+=("$(run unzip "$archive" "$(win "$work/unzip")")")
 done
-w=$(printf '%s\n' "${whole[@]}" | best)
-d=$(printf '%s\n' "${deflate[@]}" | best)
-c=$(printf '%s\n' "${download[@]}" | best)
-i=$(printf '%s\n' "${inflate[@]}" | best)
-k=$(printf '%s\n' "${inflatecrc[@]}" | best)
-v=$(printf '%s\n' "${verify[@]}" | best)
-echo "whole run ${w} s; parts: deflate+crc ${d} s + curl ${c} s + inflate+crc ${k} s (best of 3)"
-awk -v w="$w" -v d="$d" -v c="$c" -v k="$k" \
-  'BEGIN { printf "ratio whole run / sum of parts: %.2f (target 1.3 or less)\n", w / (d + c + k) }'
-echo "check of the release before the wait ${v} s against inflate+crc ${k} s and inflate ${i} s (best of 3)"
+for copy in client bare curl; do
+  cmp -s "$work/$copy.zip" "$state/static/release.zip" || { echo "the $copy download differs"; exit 1; }
+done
+cmp -s "$work/unzip/target.exe" "$work/release/target.exe" || { echo "UnZip gave another file"; exit 1; }
+
+# Best and median of the tries of each figure, and their ratios.
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.3f", s }' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+declare -A B M
+for name in whole step deflate zipdir fetch get bare curl_times inflate inflatecrc verify unzip; do
+  declare -n values=$name
+  B[$name]=$(best "${values[@]}") M[$name]=$(median "${values[@]}")
+done
+for stat in B M; do
+  declare -n of=$stat
+  of[parts]=$(sum "${of[zipdir]}" "${of[fetch]}" "${of[verify]}" "${of[unzip]}")
+  of[floors]=$(sum "${of[deflate]}" "${of[curl_times]}" "${of[inflatecrc]}")
+done
+# figure NAME: "best [median]"; against A B: their ratio, the same way.
+figure() { echo "${B[$1]} [${M[$1]}]"; }
+against() { echo "$(ratio "${B[$1]}" "${B[$2]}") [$(ratio "${M[$1]}" "${M[$2]}")]"; }
+
+echo "each try (seconds): whole run ${whole[*]}; download step ${step[*]}; client GET ${get[*]}; bare WinHTTP ${bare[*]}"
+# A download under Wine takes one of two times, about twice apart, from try
+# to try: medians tell more than the best there.
+echo "seconds, best of $tries [median]:"
+echo "whole run $(figure whole); the tool's parts alone: ZipDirectory $(figure zipdir) + client $(figure fetch)" \
+     "+ VerifyZipFile $(figure verify) + UnZip $(figure unzip) = $(figure parts)"
+echo "ratio whole run / sum of the tool's parts: $(against whole parts) (target 1.15 or less)"
+echo "download step in the run $(figure step) against the client's GET alone $(figure get):" \
+     "$(against step get) (target 1.1 or less)"
+echo "ZipDirectory against zlib deflate+crc $(figure deflate): $(against zipdir deflate)"
+echo "client GET against a bare WinHTTP read loop $(figure bare): $(against get bare);" \
+     "curl for reference $(figure curl_times): $(against get curl_times)"
+echo "VerifyZipFile against zlib inflate+crc $(figure inflatecrc): $(against verify inflatecrc)" \
+     "(inflate alone $(figure inflate))"
+echo "UnZip against zlib inflate+crc: $(against unzip inflatecrc)"
+echo "whole run / floors' sum (deflate+crc + curl + inflate+crc) $(figure floors): $(against whole floors)"

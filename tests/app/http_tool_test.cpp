@@ -160,6 +160,8 @@ private:
 struct StatusSeen {
     std::vector<std::wstring> Texts;
     std::vector<int64_t> Positions;
+    std::vector<int64_t> Counts;  // what each event reported
+    std::vector<ULONGLONG> Ticks;
     int64_t Max = -1;
     bool StreamSetDuringGet = true;
 };
@@ -181,6 +183,8 @@ protected:
             original(s, m, n);
             seen.Texts.push_back(form->StatusBar1->SimpleText());
             seen.Positions.push_back(form->ProgressBar1->Position());
+            seen.Counts.push_back(n);
+            seen.Ticks.push_back(GetTickCount64());
             seen.Max = form->ProgressBar1->Max();
             if (!form->AStream) seen.StreamSetDuringGet = false;
         };
@@ -242,6 +246,23 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     EXPECT_EQ(requests, (std::vector<std::string>{"HEAD /redirect/302/2/file/3000000/" + tag + "/app_1.2.zip",
                                                   "HEAD /redirect/302/1/file/3000000/" + tag + "/app_1.2.zip",
                                                   "HEAD " + final, "GET " + final}));
+}
+
+// A body of thousands of blocks: the bar and the text show what arrived at
+// most every 50 ms or so, from the first block on, and the end.
+TEST_F(Download, ProgressIsShownAtAPaceAndAtTheEnd) {
+    std::string tag = UniqueTag();
+    std::wstring path = Run("/file/30000000/" + tag + "/" + tag + ".zip");
+    EXPECT_EQ(path, InToolFolder(tag + ".zip"));
+    ASSERT_GT(seen.Counts.size(), 20u);
+    size_t shown = 0;
+    for (size_t i = 0; i < seen.Counts.size(); ++i) shown += seen.Positions[i] == seen.Counts[i];
+    // Each look at the clock here may come a tick after the tool's own.
+    const ULONGLONG took = seen.Ticks.back() - seen.Ticks.front() + 2;
+    EXPECT_LE(shown, took / 50 + 2) << shown << " of " << seen.Counts.size() << " blocks shown in " << took << " ms";
+    EXPECT_EQ(seen.Positions.front(), seen.Counts.front()) << "the first block is not shown";
+    EXPECT_EQ(seen.Positions.back(), 30000000);
+    EXPECT_EQ(seen.Texts.back(), L"残り　0 バイト");
 }
 
 TEST_F(Download, BodyWithoutLengthCountsDownNothing) {

@@ -25,10 +25,7 @@ inline constexpr const wchar_t* kMainTitle = L"自動バージョンアップ";
 inline constexpr const wchar_t* kMessageTitle = L"メッセージ";
 inline constexpr const wchar_t* kErrorCaption = L"_tervast64";  // the application's title
 inline const std::wstring kFinalStatus = L"処理完了!!.....アプリを再起動します.....";
-inline const std::wstring kUnzipStatus = L"最新モジュールを解凍しています...";
 inline const std::wstring kWaitStatus = L"アプリの終了を待っています...";
-inline const std::wstring kBackupStatus = L"現バージョンのバックアップを作成しています...";
-inline const std::wstring kCheckStatus = L"ダウンロードしたリリースを確認しています...";
 inline const std::wstring kNewTitle = fixture_title::new_target;
 inline const std::wstring kOldTitle = fixture_title::japanese;
 

@@ -17,6 +17,13 @@
 
 namespace {
 
+// A value of the settings file in the tool's folder.
+std::wstring Setting(const std::wstring& folder, const wchar_t* key) {
+    wchar_t buffer[512];
+    DWORD got = GetPrivateProfileStringW(L"作業環境", key, L"<missing>", buffer, 512,
+                                         (folder + L"\\_Tervast.ini").c_str());
+    return std::wstring(buffer, got);
+}
 TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     PublishNewTarget();
     CreateDirectoryW(BackupFolder().c_str(), nullptr);
@@ -25,7 +32,7 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     auto target = StartTarget();
 
     TTool tool(Tool, Target);
-    // Used by this run, never written back: the process ends by itself.
+    // Used by this run, and written back before the tool ends itself.
     SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
     tool.Start();
 
@@ -45,11 +52,45 @@ TEST_F(UpdateRun, CompletesWhileTheTargetRunsAndEndsItself) {
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kNewTitle.c_str()) != nullptr; }))
         << "the new target was not started";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the downloaded archive stays";
-    EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), SettingsFile(L"5"));
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"3");
     // Three generations kept and renumbered per date; this run's backup holds the old target.
     EXPECT_EQ(ZipNames(BackupFolder()),
               (std::set<std::wstring>{L"240101_01.zip", L"240102_01.zip", Today() + L"_01.zip"}));
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
+}
+
+// What the user changed on the settings page, and the run used, outlives
+// the tool's own end.
+TEST_F(UpdateRun, SettingsChangedOnThePageAreKeptAfterACompletedRun) {
+    PublishNewTarget();
+    TTool tool(Tool, Target);
+    HWND check = tool.Named(L"ckSedaiFunction");
+    PostMessageW(check, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsChecked(check); }));
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"bk2");
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"7");
+    tool.Start();
+    ExpectCompleted(tool);
+    EXPECT_EQ(ZipNames(AppDir + L"\\bk2").size(), 1u) << "the run did not use the changed folder";
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能を有効にする"), L"0");
+    EXPECT_EQ(Setting(AppDir, L"バックアップ先フォルダ名"), L"bk2");
+    EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"7");
+}
+
+// A settings file that cannot be written: the error box names it, and the
+// run ends as a completed one all the same.
+TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
+    PublishNewTarget();
+    const std::wstring ini = AppDir + L"\\_Tervast.ini";
+    const std::string before = ReadBytes(ini);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    TTool tool(Tool, Target);
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
+    tool.Start();
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(ini + L" に書き込めません."));
+    ExpectCompleted(tool);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(ini), before);
 }
 
 TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
@@ -168,7 +209,7 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
-    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_TRUE(IsWindowEnabled(run.Tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(run.Tool.Close(), 0u);
 }
@@ -192,7 +233,7 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     EXPECT_NE(text.find(installed), std::wstring::npos) << ToUtf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << ToUtf8(text);
-    EXPECT_EQ(run.Tool.Status(), kUnzipStatus);
+    EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
@@ -226,7 +267,7 @@ TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
     for (const std::wstring& name : GetParam().Named)
         EXPECT_NE(text.find(name), std::wstring::npos) << ToUtf8(name) << " not in: " << ToUtf8(text);
     EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << ToUtf8(text);
-    EXPECT_EQ(tool.Status(), kCheckStatus);
+    EXPECT_EQ(tool.Status(), L"") << "the check's text stays";
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
@@ -317,6 +358,7 @@ TEST_P(GivingUp, LeavesTheTargetRunning) {
     PostMessageW(FindTopWindow(run.Tool.Process.Id(), kMessageTitle), GetParam().Message, GetParam().Key,
                  GetParam().Flags);
     EXPECT_EQ(run.Tool.ErrorBox(), L"アプリの終了待ちを中止しました.");
+    EXPECT_EQ(run.Tool.Status(), L"") << "the wait's text stays";
     EXPECT_TRUE(run.Target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     // The click was posted before this: handled, it would have disabled the
@@ -405,7 +447,7 @@ TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
     TTool tool(Tool, Target);
     tool.Start();
     EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
-    EXPECT_EQ(tool.Status(), kBackupStatus);
+    EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "nothing may be downloaded";
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -442,7 +484,7 @@ TEST_F(UpdateRun, BodyCutOffEndsTheRunWithTheTargetUntouched) {
     EXPECT_FALSE(IsShown(FindWindowW(nullptr, kMessageTitle)));
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_NE(tool.Status(), L"ダウンロード終了");
+    EXPECT_EQ(tool.Status(), L"") << "the remaining bytes stay";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the part that arrived stays";
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
     int gets = 0;

@@ -59,7 +59,9 @@ public:
     static void RegisterCompressionHandler(TZipCompression Compression, TStreamConstructor CompressStream,
                                            TStreamConstructor DecompressStream);
 
-    // The stream reads this entry's data and nothing beyond it.
+    // The stream hands out exactly the entry's recorded size, read from its
+    // start onwards; the Read that reaches that size checks that the data
+    // ends there and that its CRC-32 is the recorded one.
     void Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(const std::wstring& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(int32_t Index, TBytes& Bytes);

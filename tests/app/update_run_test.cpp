@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "Handles.h"
 #include "ShowWatch.h"
+#include "Texts.h"
 #include "http_test_support.h"
 #include "update_run_support.h"
 
@@ -77,8 +78,8 @@ TEST_F(UpdateRun, SettingsChangedOnThePageAreKeptAfterACompletedRun) {
     EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"7");
 }
 
-// A settings file that cannot be written: the error box names it, and the
-// run ends as a completed one all the same.
+// A settings file that cannot be written: the error box names it before
+// the backup, and the run goes on to its end all the same.
 TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
     PublishNewTarget();
     const std::wstring ini = AppDir + L"\\_Tervast.ini";
@@ -87,11 +88,46 @@ TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
     TTool tool(Tool, Target);
     SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
     tool.Start();
-    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(ini + L" に書き込めません."));
+    HWND box = WaitForMessageBox(tool.Process, kErrorCaption, 30s);
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(ini + L" に書き込めません."));
+    EXPECT_TRUE(ZipNames(BackupFolder()).empty()) << "shown after the backup";
+    CloseBox(box);
     ExpectCompleted(tool);
     SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(ini), before);
 }
+
+// A release may ship the settings file: it is installed as shipped, and
+// nothing of the tool writes over it, whether the tool ends itself or the
+// user closes it while the final status shows.
+struct ShippedSettingsCase {
+    const char* Name;
+    bool ClosedByTheUser;
+    friend void PrintTo(const ShippedSettingsCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ShippedSettings : public UpdateRun, public testing::WithParamInterface<ShippedSettingsCase> {};
+
+TEST_P(ShippedSettings, StayAsShipped) {
+    const std::wstring shipped = Root / L"shipped.ini";
+    WriteBytes(shipped, Utf16FileBytes(L"[作業環境]\r\n世代管理機能を有効にする=0\r\nバックアップ先フォルダ名=shipped_bk\r\n"
+                                       L"世代管理機能カウント数=9\r\n"));
+    Publish({{TargetFileName(), fixture_exe::new_target}, {L"_Tervast.ini", shipped}});
+    TTool tool(Tool, Target);
+    // Written when the run starts, then replaced by the release.
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"4");
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
+    if (GetParam().ClosedByTheUser) PostClose(tool.Main);
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), ReadBytes(shipped));
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, ShippedSettings,
+                         testing::Values(ShippedSettingsCase{"ToolEndsItself", false},
+                                         ShippedSettingsCase{"ClosedDuringTheFinalStatus", true}),
+                         CaseName());
 
 TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
     PublishNewTarget();

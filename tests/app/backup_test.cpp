@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "FileSystem.h"
 #include "FixturePaths.h"
 #include "Raises.h"
 #include "TempFolder.h"
+#include "Texts.h"
 #include "ZipSJIS.h"
 #include "kvlib.h"
 
@@ -27,6 +30,30 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     ListFilesByMask(names, folder, L"*");
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every file and folder below the folder, by its relative path, sorted.
+std::vector<std::wstring> Tree(const std::wstring& folder) {
+    const std::filesystem::path root = ToFsPath(folder);
+    std::vector<std::wstring> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        paths.push_back(entry.path().lexically_relative(root).wstring());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The paths and every folder they lie in, as Tree gives them.
+std::vector<std::wstring> WithFolders(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> all;
+    for (std::wstring path : paths) {
+        if (path.ends_with(L'\\')) path.pop_back();
+        for (size_t at = path.find(L'\\'); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+            all.push_back(path.substr(0, at));
+        all.push_back(path);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 // A target program in its own folder, named in Japanese so that the UTF-8
@@ -64,11 +91,12 @@ protected:
 
     // The folder the backup copies the target into before packing it.
     std::wstring CopyFolder() const { return AppFolder + L"\\$$$_process_bkup_"; }
-    // A backup that finds this file in that folder fails with this message.
-    void ExpectFailureOverLeftover(const std::wstring& name, const std::wstring& message) {
-        ASSERT_TRUE(CreateDirectoryW(CopyFolder().c_str(), nullptr));
-        WriteBytes(CopyFolder() + L"\\" + name, "left over");
-        ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); }, message);
+    // A file, or a folder when the name ends with '\', below the target's folder.
+    void Make(const std::wstring& name) {
+        const std::wstring path = AppFolder + L"\\" + name;
+        int error = 0;
+        ASSERT_TRUE(ForceDirectories(path.substr(0, path.find_last_of(L'\\')), error)) << error;
+        if (!name.ends_with(L"\\")) WriteBytes(path, "left over");
     }
 
     TTempFolder Temp;
@@ -117,26 +145,78 @@ TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
     EXPECT_EQ(Names(AppFolder), (std::vector<std::wstring>{L"991231_01.zip", L"更新対象.exe"}));
 }
 
-TEST_F(BackupTest, LeftoverCopyStopsBeforeAnythingIsPacked) {
-    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"更新対象.exe", L"指定されたファイルは既に存在します"));
-    EXPECT_EQ(ReadBytes(CopyFolder() + L"\\更新対象.exe"), "left over");
-    EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
-    EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
+// What an earlier run left (a crash, or a user's copy) stops the backup
+// before it makes anything, and stays as it was.
+struct LeftoverCase {
+    const char* Name;
+    std::wstring Left;    // below the target's folder; a folder when it ends with '\'
+    const wchar_t* Refusal;  // "%s" stands for the target's folder
+    friend void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Leftover : public BackupTest, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, StopsTheBackupBeforeAnythingIsMade) {
+    const LeftoverCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(c.Left));
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              FormatText(c.Refusal, {AppFolder}));
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(WithFolders({L"更新対象.exe", c.Left})));
+    if (!c.Left.ends_with(L"\\")) {
+        EXPECT_EQ(ReadBytes(AppFolder + L"\\" + c.Left), "left over");
+    }
 }
 
-TEST_F(BackupTest, StrayFileInTheTemporaryFolderFailsAfterTheArchiveIsInPlace) {
-    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"stray.txt", L"指定されたディレクトリは空ではありません"));
-    EXPECT_TRUE(IsFile(AppFolder + L"\\bk\\991231_01.zip"));
-    EXPECT_EQ(Names(CopyFolder()), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
+INSTANTIATE_TEST_SUITE_P(
+    Backup, Leftover,
+    testing::Values(
+        LeftoverCase{"CopyOfTheTarget", L"$$$_process_bkup_\\更新対象.exe",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"OtherFileInTheCopyFolder", L"$$$_process_bkup_\\stray.txt",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"FolderInTheCopyFolder", L"$$$_process_bkup_\\sub\\",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"TemporaryArchive", L"$$$_create.zip",
+                     L"前の実行が残したバックアップの一時ファイル %s\\$$$_create.zip があります"
+                     L"（前のバックアップかもしれません）。確かめて移すか削除してください"}),
+    CaseName());
+
+// A run that ended before its copy (a crash) leaves the copy folder empty:
+// nothing to lose there, so it is no leftover.
+TEST_F(BackupTest, EmptyCopyFolderIsUsed) {
+    ASSERT_TRUE(CreateDirectoryW(CopyFolder().c_str(), nullptr));
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), AppFolder + L"\\bk\\991231_01.zip");
+    ExpectNoTemporaries();
 }
 
-TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
-    // '|' cannot stand in a file name: the backup folder is never made.
-    std::wstring archive = BackupCurrentVersion(Target, L"bad|name", LateEvening);
-    EXPECT_EQ(archive, AppFolder + L"\\$$$_create.zip");
-    ExpectHoldsTarget(archive);
-    EXPECT_FALSE(IsFolder(CopyFolder()));
+// A move into the backup folder that fails ends the backup naming the
+// folder and the system's reason, and takes the archive away with the rest.
+struct FailedMoveCase {
+    const char* Name;
+    std::wstring Obstacle;  // below the target's folder; a folder when it ends with '\'
+    DWORD Error;            // what Windows gives for the move
+    friend void PrintTo(const FailedMoveCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class FailedMove : public BackupTest, public testing::WithParamInterface<FailedMoveCase> {};
+
+TEST_P(FailedMove, EndsTheBackupWithNothingLeft) {
+    const FailedMoveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(c.Obstacle));
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              L"バックアップをバックアップフォルダ " + AppFolder + L"\\bk に移せません: " +
+                                  SysErrorMessage(static_cast<int>(c.Error)));
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(WithFolders({L"更新対象.exe", c.Obstacle})));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, FailedMove,
+    testing::Values(FailedMoveCase{"BackupFolderIsAFile", L"bk", ERROR_PATH_NOT_FOUND},
+                    FailedMoveCase{"NumberTakenByAFolder", L"bk\\991231_01.zip\\", ERROR_ALREADY_EXISTS}),
+    CaseName());
 
 // The copy inherits the read-only attribute; left behind, it would block
 // every later backup with "already exists".

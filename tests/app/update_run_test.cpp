@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "CaseNames.h"
+#include "Exceptions.h"
 #include "FileNameRules.h"
 #include "Files.h"
 #include "Handles.h"
@@ -476,17 +477,51 @@ INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
                          testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
                          CaseName());
 
-TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
+// What an earlier run left (a crash, a user's copy, an archive that never
+// reached the backup folder) stops the next run at its backup: nothing is
+// made or downloaded, the target runs on, and what was left stays as it was.
+struct LeftoverCase {
+    const char* Name;
+    const wchar_t* Left;     // below the target's folder
+    const wchar_t* Refusal;  // "%s" stands for the target's folder
+    friend void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Leftover : public UpdateRun, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, StopsTheRunAtTheBackup) {
+    const LeftoverCase& c = GetParam();
     PublishNewTarget();
-    CreateDirectoryW((AppDir + L"\\$$$_process_bkup_").c_str(), nullptr);
-    WriteBytes(AppDir + L"\\$$$_process_bkup_\\target.exe", "leftover");
+    const std::wstring left = AppDir + L"\\" + c.Left;
+    CreateDirectoryW(left.substr(0, left.find_last_of(L'\\')).c_str(), nullptr);
+    WriteBytes(left, ReadBytes(Published()));
+    auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(FormatText(c.Refusal, {AppDir}) + L"."));
     EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
+    EXPECT_EQ(ReadBytes(left), ReadBytes(Published()));
+    EXPECT_FALSE(IsFolder(BackupFolder())) << "a backup was made";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "nothing may be downloaded";
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(tool.Close(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, Leftover,
+    testing::Values(
+        LeftoverCase{"CopyOfTheTarget", L"$$$_process_bkup_\\target.exe",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"OtherFileInTheCopyFolder", L"$$$_process_bkup_\\notes.txt",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"TemporaryArchive", L"$$$_create.zip",
+                     L"前の実行が残したバックアップの一時ファイル %s\\$$$_create.zip があります"
+                     L"（前のバックアップかもしれません）。確かめて移すか削除してください"}),
+    CaseName());
 
 TEST_F(UpdateRun, ServerWithoutTheFileEndsQuietlyAfterTheBackup) {
     PublishNewTarget();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,16 +29,6 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     ListFilesByMask(names, folder, L"*");
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Every file and folder below the folder, by its relative path, sorted.
-std::vector<std::wstring> Tree(const std::wstring& folder) {
-    const std::filesystem::path root = ToFsPath(folder);
-    std::vector<std::wstring> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        paths.push_back(entry.path().lexically_relative(root).wstring());
-    std::sort(paths.begin(), paths.end());
-    return paths;
 }
 
 // The paths and every folder they lie in, as Tree gives them.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BackupFolderName.h"
 #include "Exceptions.h"
 #include "Handles.h"
 #include "SysUtilsWin.h"
@@ -121,6 +122,7 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
     const std::wstring tempArchive = targetFolder + kTempArchiveName;
     const std::wstring backupFolder = targetFolder + BkupDirName;
 
+    CheckBackupFolderName(BkupDirName);
     RefuseLeftovers(tempArchive, tempFolder);
     const bool newBackupFolder = !DirectoryExists(backupFolder);
     ForceFolder(tempFolder);

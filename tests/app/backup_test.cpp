@@ -134,6 +134,41 @@ TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
     EXPECT_EQ(Names(AppFolder), (std::vector<std::wstring>{L"991231_01.zip", L"更新対象.exe"}));
 }
 
+// A backup folder name that Windows would not create as written ends the
+// backup before it makes anything, naming the setting and the reason.
+struct BadFolderNameCase {
+    const char* Name;
+    std::wstring Setting;
+    const wchar_t* Reason;
+    friend void PrintTo(const BadFolderNameCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class BadFolderName : public BackupTest, public testing::WithParamInterface<BadFolderNameCase> {};
+
+TEST_P(BadFolderName, IsRefusedBeforeAnythingIsMade) {
+    const BadFolderNameCase& c = GetParam();
+    ExpectRaises<Exception>([&] { BackupCurrentVersion(Target, c.Setting, LateEvening); },
+                            L"設定のバックアップ先フォルダ名「" + c.Setting + L"」は使えません: " + c.Reason);
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(std::vector<std::wstring>{L"更新対象.exe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, BadFolderName,
+    testing::Values(
+        BadFolderNameCase{"ForbiddenCharacter", L"a|b",
+                          L"「a|b」にパスに使えない文字 (< > : \" | ? * や制御文字) が含まれています"},
+        BadFolderNameCase{"DeviceName", L"bk\\con.bak",
+                          L"「con.bak」は Windows のデバイス名のため、フォルダの名前にできません"},
+        BadFolderNameCase{"TrailingDot", L"bk.\\old",
+                          L"「bk.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"ShortNameAlias", L"KORVAN~1",
+                          L"「KORVAN~1」は 8.3 形式の短い名前として別のファイルやフォルダを指すおそれがあります"},
+        BadFolderNameCase{"Rooted", L"\\backups",
+                          L"対象アプリのフォルダからの相対パスでなければなりません（\\ で始まる名前、ドライブ名や : は使えません）"},
+        BadFolderNameCase{"Colon", L"bk:old",
+                          L"対象アプリのフォルダからの相対パスでなければなりません（\\ で始まる名前、ドライブ名や : は使えません）"}),
+    CaseName());
+
 // What an earlier run left (a crash, or a user's copy) stops the backup
 // before it makes anything, and stays as it was.
 struct LeftoverCase {

@@ -477,6 +477,33 @@ INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
                          testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
                          CaseName());
 
+// A backup folder name that Windows cannot create ends the run at the
+// backup with the target untouched; set back to a good name, the next run
+// completes with one backup.
+TEST_F(UpdateRun, BackupFolderWindowsCannotCreateEndsTheRunAtTheBackup) {
+    PublishNewTarget();
+    auto target = StartTarget();
+    const std::vector<std::wstring> before = Tree(AppDir);
+    TTool tool(Tool, Target);
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"a|b");
+    tool.Start();
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()),
+              ToUtf8(L"設定のバックアップ先フォルダ名「a|b」は使えません: 「a|b」にパスに使えない文字 "
+                     L"(< > : \" | ? * や制御文字) が含まれています."));
+    EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
+    EXPECT_EQ(ToUtf8(Tree(AppDir)), ToUtf8(before)) << "something of the backup was left";
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"korvane_bkup");
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    ExpectCompleted(tool);
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+}
+
 // What an earlier run left (a crash, a user's copy, an archive that never
 // reached the backup folder) stops the next run at its backup: nothing is
 // made or downloaded, the target runs on, and what was left stays as it was.

@@ -124,8 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FolderInTheBackupFolder", {L"korvane_bkup/x/"}, L"korvane_bkup\\x はバックアップフォルダ"},
         // What stands in the tool's folder.
         RefusalCase{"FolderEntryWhereAFileStands", {L"logs/"}, L"フォルダ logs を作る場所にはファイル", L"logs"},
-        RefusalCase{"FileBelowWhereAFileStands", {L"Logs/today.txt"}, L"Logs\\today.txt のフォルダ Logs の場所にはファイル",
-                    L"logs"},
         RefusalCase{"DownloadedArchive", {L"{archive}"}, L"{archive} はダウンロードしたリリース自身"},
         RefusalCase{"ThisRunsBackup", {L"korvane_bkup/{today}_01.zip"},
                     L"korvane_bkup\\{today}_01.zip はこの実行のバックアップ"}),

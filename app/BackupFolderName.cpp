@@ -5,8 +5,6 @@
 
 namespace {
 
-TNameCheck CheckRelativeName(const std::wstring& path, bool) { return ::CheckRelativeName(path); }  // stub until the rule takes the flag
-
 std::wstring Reason(const TNameCheck& check) {
     switch (check.Fault) {
         case TNameFault::None:
@@ -17,11 +15,12 @@ std::wstring Reason(const TNameCheck& check) {
             return FormatText(L"「%s」にパスに使えない文字 (< > : \" | ? * や制御文字) が含まれています", {check.Segment});
         case TNameFault::DeviceName:
             return FormatText(L"「%s」は Windows のデバイス名のため、フォルダの名前にできません", {check.Segment});
-        case TNameFault::TrailingDotOrSpace:
-            return FormatText(L"「%s」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません",
-                              {check.Segment});
+        case TNameFault::TrailingDot:
+            return FormatText(L"「%s」は末尾がピリオドのため、Windows ではその名前のまま作成できません", {check.Segment});
+        case TNameFault::TrailingSpace:
+            return FormatText(L"「%s」は末尾が空白のため、Windows ではその名前のまま作成できません", {check.Segment});
         case TNameFault::ShortNameAlias:
-            return FormatText(L"「%s」は 8.3 形式の短い名前として別のファイルやフォルダを指すおそれがあります",
+            return FormatText(L"「%s」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります",
                               {check.Segment});
     }
     return {};

@@ -134,6 +134,15 @@ TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
     EXPECT_EQ(Names(AppFolder), (std::vector<std::wstring>{L"991231_01.zip", L"更新対象.exe"}));
 }
 
+// ".." segments pass the name rule: the backups may lie beside the
+// target's folder.
+TEST_F(BackupTest, FolderBesideTheTargetsHoldsTheBackups) {
+    EXPECT_EQ(BackupCurrentVersion(Target, L"..\\backups", LateEvening),
+              AppFolder + L"\\..\\backups\\991231_01.zip");
+    ExpectHoldsTarget(Temp / L"backups/991231_01.zip");
+    ExpectNoTemporaries();
+}
+
 // A backup folder name that Windows would not create as written ends the
 // backup before it makes anything, naming the setting and the reason.
 struct BadFolderNameCase {
@@ -160,9 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFolderNameCase{"DeviceName", L"bk\\con.bak",
                           L"「con.bak」は Windows のデバイス名のため、フォルダの名前にできません"},
         BadFolderNameCase{"TrailingDot", L"bk.\\old",
-                          L"「bk.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+                          L"「bk.」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"TrailingSpace", L"bk ",
+                          L"「bk 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
         BadFolderNameCase{"ShortNameAlias", L"KORVAN~1",
-                          L"「KORVAN~1」は 8.3 形式の短い名前として別のファイルやフォルダを指すおそれがあります"},
+                          L"「KORVAN~1」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります"},
         BadFolderNameCase{"Rooted", L"\\backups",
                           L"対象アプリのフォルダからの相対パスでなければなりません（\\ で始まる名前、ドライブ名や : は使えません）"},
         BadFolderNameCase{"Colon", L"bk:old",

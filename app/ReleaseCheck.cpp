@@ -57,6 +57,7 @@ std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& f
         {archive, FormatText(L"ダウンロードしたリリース自身 %s", {archive})},
         {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive})},
         {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder})},
+        {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock})},
     };
     std::vector<TGuarded> guarded;
     for (const auto& [path, named] : paths) {

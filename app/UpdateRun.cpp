@@ -85,7 +85,8 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
         CheckRelease(release, ApplicationFolder(), executable,
                      {.ToolExecutable = ApplicationExeName(),
                       .BackupArchive = backupArchive,
-                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text())});
+                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
+                      .RunLock = runLock.FileName()});
     CheckRoomForUnpacking(ApplicationFolder(), files, executable);
 
     screen.SetStatus(L"アプリの終了を待っています...");

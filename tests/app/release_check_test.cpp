@@ -72,7 +72,8 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
     }
     const TRunFiles run{.ToolExecutable = Folder + L"\\_Tervast64.exe",
                         .BackupArchive = Folder + L"\\" + c.BackupArchive,
-                        .BackupFolder = Folder + L"\\korvane_bkup"};
+                        .BackupFolder = Folder + L"\\korvane_bkup",
+                        .RunLock = Folder + L"\\_Tervast.lock"};
     THeldRelease release(Archive);
     if (!c.Refused) {
         // Every file it writes, in order, the executable among them.
@@ -114,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"BackupLeftUnmoved", {L"$$$_create.zip"},
                   L"$$$_create.zip はこの実行のバックアップ %s\\$$$_create.zipに書き込もうとしています",
                   L"$$$_create.zip"},
+        GuardCase{"RunLock", {L"_tervast.LOCK"},
+                  L"_tervast.LOCK はこの実行のロックファイル %s\\_Tervast.lockに書き込もうとしています"},
         GuardCase{"FolderByItsShortName", {L"_Tervast64.exe"},
                   L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています",
                   L"korvane_bkup\\260101_01.zip", true},
@@ -159,7 +162,8 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
     }
     const TRunFiles run{.ToolExecutable = folder / L"_Tervast64.exe",
                         .BackupArchive = folder / L"korvane_bkup/260101_01.zip",
-                        .BackupFolder = folder / L"korvane_bkup"};
+                        .BackupFolder = folder / L"korvane_bkup",
+                        .RunLock = folder / L"_Tervast.lock"};
     {
         THeldRelease release(archive);
         if (!c.Refused) {

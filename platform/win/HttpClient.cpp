@@ -96,8 +96,9 @@ void SetDword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opti
 }  // namespace
 
 std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified) {
-    const bool strong = !ETag.empty() && !ETag.starts_with(L"W/");
-    return strong ? ETag : LastModified;
+    // A date may stand in only where there is no entity tag at all.
+    if (ETag.empty()) return LastModified;
+    return ETag.starts_with(L"W/") ? std::wstring() : ETag;
 }
 
 struct THttpClient::TSession {

@@ -37,8 +37,9 @@ struct THttpResponse {
 };
 
 // What the If-Range of a continuation may name, from the first answer's
-// ETag and Last-Modified as sent: a strong ETag, else Last-Modified; empty
-// when there is neither (a weak ETag does not promise the same bytes).
+// ETag and Last-Modified as sent: a strong ETag; Last-Modified only when the
+// answer has no ETag; empty otherwise (a weak ETag does not promise the same
+// bytes, and a date must not stand in for an entity tag).
 std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified);
 
 // The work events pass the client itself as ASender.

@@ -360,8 +360,9 @@ TEST(GetBody, PastTwoGibibytesCompletes) {
 }
 
 // The continuation names the bytes it continues only by a strong validator:
-// a weak ETag may stand for other bytes of the same meaning, and without any
-// the body ends as a cut one does.
+// a weak ETag may stand for other bytes of the same meaning, a date may not
+// stand in for an entity tag the server sent, and without a validator the
+// body ends as a cut one does.
 struct ValidatorCase {
     const char* Name;
     const wchar_t* ETag;
@@ -381,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValidatorCase{"StrongETagBeforeLastModified", L"\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"\"v1\""},
         ValidatorCase{"StrongETagAlone", L"\"v1\"", L"", L"\"v1\""},
-        ValidatorCase{"WeakETagGivesWayToLastModified", L"W/\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT",
-                      L"Tue, 15 Nov 1994 08:12:31 GMT"},
+        ValidatorCase{"WeakETagLeavesNoneThoughLastModifiedCame", L"W/\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT",
+                      L""},
         ValidatorCase{"WeakETagAloneIsNone", L"W/\"v1\"", L"", L""},
         ValidatorCase{"LastModifiedAlone", L"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"Tue, 15 Nov 1994 08:12:31 GMT"},
         ValidatorCase{"NoneAtAll", L"", L"", L""}),

@@ -3,9 +3,11 @@
 // (TfrmAutoUpdateKorvane::IdHTTP1WorkBegin / IdHTTP1Work) live in Download.cpp.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TfrmAutoUpdateKorvane;
+class THeldRelease;
 class THttpClient;
 
 inline constexpr const wchar_t* kServerFileNotFound = L"指定したページまたはファイルが見つかりませんでした．";
@@ -19,11 +21,12 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
 // after a 302 raises.
 void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
-// file in the tool's folder; the file's full path, or empty when the HEAD
-// step failed (the not-found box was shown). Raises EFCreateError when the
-// file cannot be created, a redirect off https, and what the repeated HEAD
-// and the GET raise (a body cut off included: nothing is asked for again).
-std::wstring DownloadLatestModule();
+// file in the tool's folder; that file held, still open from the GET (its
+// full path is the hold's FileName()), or null when the HEAD step failed
+// (the not-found box was shown). Raises EFCreateError when the file cannot
+// be created, a redirect off https, and what the repeated HEAD and the GET
+// raise (a body cut off included: nothing is asked for again).
+std::unique_ptr<THeldRelease> DownloadLatestModule();
 
 // The HEAD step of both: true when the address (or, after a failure with
 // status 302, the answer's Location) answered; false on any other failure.

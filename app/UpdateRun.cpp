@@ -74,15 +74,14 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
 
     screen.SetStatus(L"最新版をダウンロード中...");
-    const std::wstring archive = DownloadLatestModule();
-    if (archive.empty()) return;
-    THeldRelease release(archive);
+    const std::unique_ptr<THeldRelease> release = DownloadLatestModule();
+    if (!release) return;
 
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
     const std::vector<TZipOutputFile> files =
-        CheckRelease(release, ApplicationFolder(), executable,
+        CheckRelease(*release, ApplicationFolder(), executable,
                      {.ToolExecutable = ApplicationExeName(),
                       .BackupArchive = backupArchive,
                       .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
@@ -94,7 +93,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                            .Folder = ApplicationFolder(),
                            .BackupArchive = backupArchive,
                            .OtherFiles = OtherFiles(files, executable)},
-                          release, screen, StartUpdatedTarget);
+                          *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {
         screen.SetStatus(L"世代管理をしています...");

@@ -74,7 +74,7 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
                         .BackupArchive = Folder + L"\\" + c.BackupArchive,
                         .BackupFolder = Folder + L"\\korvane_bkup",
                         .RunLock = Folder + L"\\_Tervast.lock"};
-    THeldRelease release(Archive);
+    THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
     if (!c.Refused) {
         // Every file it writes, in order, the executable among them.
         std::vector<std::wstring> expected{L"target.exe"};
@@ -165,7 +165,7 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
                         .BackupFolder = folder / L"korvane_bkup",
                         .RunLock = folder / L"_Tervast.lock"};
     {
-        THeldRelease release(archive);
+        THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
         if (!c.Refused) {
             EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).size(), 2u);
         } else {

@@ -9,6 +9,7 @@
 #include "FileStream.h"
 #include "HeldRelease.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "RoomCheck.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
@@ -30,8 +31,7 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form) {
         form.IdHTTP1WorkBegin(sender, mode, max);
     };
     http->OnWork = [&form](TObject* sender, TWorkMode mode, std::int64_t count) { form.IdHTTP1Work(sender, mode, count); };
-    // The release address is made https at start-up; no redirect may lead off it.
-    http->HttpsRedirectsOnly = true;
+    RequireHttps(*http);
     form.IdHTTP1 = http;
 }
 
@@ -53,7 +53,7 @@ bool HeadWithRetry(THttpClient& http, const std::wstring& address) {
     try {
         http.Head(address);
         return true;
-    } catch (const EHttpRedirectRefused&) {
+    } catch (const EHttpsRequired&) {
         throw;  // our own refusal, not a missing file: the user sees it as it is
     } catch (const std::exception&) {
         // Whatever else went wrong: only a failure whose last answer was a 302 gets a second try.

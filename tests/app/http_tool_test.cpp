@@ -19,6 +19,7 @@
 #include "Forms.h"
 #include "HeldRelease.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "Raises.h"
 #include "SysUtilsWin.h"
 #include "TempFolder.h"

@@ -6,6 +6,10 @@
 #include "FileSystem.h"
 #include "ZipNames.h"
 
+namespace {
+constexpr const wchar_t* kRunLockName = L"_Tervast.lock";
+}  // namespace
+
 TRunLock::TRunLock(const std::wstring& Folder) : FFileName(IncludeTrailingDelimiter(Folder) + kRunLockName) {
     // No sharing: every other open fails while we hold it, whichever path it
     // takes. A file left by a crash opens again, so it never blocks a run.

@@ -9,8 +9,6 @@
 
 #include "Handles.h"
 
-inline constexpr const wchar_t* kRunLockName = L"_Tervast.lock";
-
 class TRunLock {
 public:
     // Raises Exception naming the folder when a run is under way there, and
@@ -20,7 +18,7 @@ public:
     TRunLock(const TRunLock&) = delete;
     TRunLock& operator=(const TRunLock&) = delete;
 
-    // The lock file's full path: no release may write it.
+    // The lock file, in the folder as given: no release may write it.
     const std::wstring& FileName() const { return FFileName; }
 
     // A completed run keeps the lock until the process ends: the new target

@@ -15,7 +15,7 @@ TStream& THeldRelease::Archive() {
     return *FStream;
 }
 
-std::vector<TZipOutputFile> THeldRelease::Verify(const std::wstring& Folder) { return VerifyZipFile(Archive(), Folder); }
+TZipOutputs THeldRelease::Verify(const std::wstring& Folder) { return VerifyZipFile(Archive(), Folder); }
 
 void THeldRelease::Unpack(const std::wstring& Folder) { UnZip(Archive(), Folder); }
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "FileStream.h"
 #include "ZipSJIS.h"
@@ -19,7 +18,7 @@ public:
 
     const std::wstring& FileName() const { return FFileName; }
     // VerifyZipFile of the held archive into Folder.
-    std::vector<TZipOutputFile> Verify(const std::wstring& Folder);
+    TZipOutputs Verify(const std::wstring& Folder);
     // UnZip of the held archive into Folder.
     void Unpack(const std::wstring& Folder);
     // Lets the archive go and deletes it (after a successful unpacking); a

@@ -2,41 +2,37 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
-#include <unordered_set>
 
+#include "CodePage.h"
 #include "Exceptions.h"
-#include "Forms.h"
 #include "FileNameRules.h"
+#include "Forms.h"
 #include "HeldRelease.h"
 #include "SysUtilsWin.h"
+#include "ZipOutputs.h"
 
 namespace {
 
 const std::wstring Untouched = L"\nアプリには手を付けていません";
+constexpr size_t NamedOtherFiles = 5;
 
-std::vector<std::wstring> Segments(const std::wstring& path) {
-    std::vector<std::wstring> segments;
-    std::wstring segment;
-    for (wchar_t c : path + L"\\") {
-        if (c != L'\\') {
-            segment += c;
-        } else if (!segment.empty()) {
-            segments.push_back(segment);
-            segment.clear();
-        }
-    }
-    return segments;
+// The non-empty segments of a full path.
+std::vector<std::wstring_view> Parts(const std::wstring& path) {
+    std::vector<std::wstring_view> parts = PathSegments(path);
+    std::erase_if(parts, [](std::wstring_view part) { return part.empty(); });
+    return parts;
 }
 
 // The path relative to Folder, with '\' separators; none when it is not
 // below Folder.
 std::optional<std::wstring> PathBelow(const std::wstring& path, const std::wstring& folder) {
-    const std::vector<std::wstring> inner = Segments(FullLongPathName(path));
-    const std::vector<std::wstring> outer = Segments(FullLongPathName(folder));
+    const std::wstring fullPath = FullLongPathName(path), fullFolder = FullLongPathName(folder);
+    const std::vector<std::wstring_view> inner = Parts(fullPath), outer = Parts(fullFolder);
     if (inner.size() <= outer.size()) return std::nullopt;
     for (size_t i = 0; i < outer.size(); ++i)
-        if (!SameFileName(inner[i], outer[i])) return std::nullopt;
+        if (!SameFileName(std::wstring(inner[i]), std::wstring(outer[i]))) return std::nullopt;
     std::wstring relative;
     for (size_t i = outer.size(); i < inner.size(); ++i) {
         if (!relative.empty()) relative += L'\\';
@@ -47,54 +43,49 @@ std::optional<std::wstring> PathBelow(const std::wstring& path, const std::wstri
 
 // A file or folder of the run, with the words that name it in a refusal.
 struct TGuarded {
-    std::wstring Key;  // FileNameKey of its path below the tool's folder
+    std::string Key;  // of its path below the tool's folder
     std::wstring Named;
+    bool Folder;      // what lies below it is guarded, not the folder itself
 };
 
 std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& folder, const TRunFiles& run) {
-    const std::pair<std::wstring, std::wstring> paths[] = {
-        {run.ToolExecutable, FormatText(L"このツールの実行ファイル %s", {run.ToolExecutable})},
-        {archive, FormatText(L"ダウンロードしたリリース自身 %s", {archive})},
-        {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive})},
-        {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder})},
-        {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock})},
+    const struct {
+        const std::wstring& Path;
+        std::wstring Named;
+        bool Folder;
+    } paths[] = {
+        {run.ToolExecutable, FormatText(L"このツールの実行ファイル %s", {run.ToolExecutable}), false},
+        {archive, FormatText(L"ダウンロードしたリリース自身 %s", {archive}), false},
+        {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive}), false},
+        {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder}), true},
+        {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock}), false},
     };
     std::vector<TGuarded> guarded;
-    for (const auto& [path, named] : paths) {
+    for (const auto& [path, named, isFolder] : paths) {
         if (path.empty()) continue;
         if (std::optional<std::wstring> relative = PathBelow(path, folder))
-            guarded.push_back({FileNameKey(*relative), named});
+            guarded.push_back({TZipOutputs::KeyOf(*relative), named, isFolder});
     }
     return guarded;
 }
 
-// The guarded file or folder that writing File would touch: it, or one below it.
-const TGuarded* Touched(const std::wstring& file, const std::vector<TGuarded>& guarded) {
-    const std::wstring key = FileNameKey(file);
-    for (const TGuarded& g : guarded)
-        if (key == g.Key || key.starts_with(g.Key + L"\\")) return &g;
+// The guarded file or folder that the node would touch: it, or one below
+// it; a guarded folder may be there, as a folder.
+const TGuarded* Touched(const TOutputNode& node, const std::vector<TGuarded>& guarded) {
+    for (const TGuarded& g : guarded) {
+        if (TZipOutputs::IsBelow(node.Key, g.Key)) return &g;
+        if (node.Key == g.Key && !(g.Folder && node.Kind == TOutputKind::Folder)) return &g;
+    }
     return nullptr;
 }
 
-// What stands in the folder already and would stop the unpacking half-way:
-// a folder where a file goes, a file where a folder goes, a read-only file
-// that cannot be replaced. Empty when nothing does.
-std::wstring InTheWay(const std::wstring& folder, const std::wstring& file, std::unordered_set<std::wstring>& seenFolders) {
-    const std::wstring base = folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
-    for (size_t at = file.find(L'\\'); at != std::wstring::npos; at = file.find(L'\\', at + 1)) {
-        const std::wstring part = file.substr(0, at);
-        if (!seenFolders.insert(FileNameKey(part)).second) continue;
-        const DWORD attributes = GetFileAttributesW((base + part).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return FormatText(L"%s のフォルダ %s の場所にはファイル %s があります", {file, part, base + part});
-    }
-    const DWORD attributes = GetFileAttributesW((base + file).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return FormatText(L"%s を書き込む場所にはフォルダ %s があります", {file, base + file});
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        return FormatText(L"%s が置き換える %s は読み取り専用です", {file, base + file});
-    return {};
+// What stands at a path, asked of the file system once.
+TStanding StandingAt(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {TStanding::Folder, false, 0};
+    const auto size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {TStanding::File, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, size};
 }
 
 }  // namespace
@@ -109,33 +100,58 @@ std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& 
     return *relative;
 }
 
-std::vector<TZipOutputFile> CheckRelease(THeldRelease& Release, const std::wstring& Folder,
-                                         const std::wstring& Executable, const TRunFiles& RunFiles) {
+TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, const std::wstring& Executable,
+                             const TRunFiles& RunFiles) {
     const std::wstring& archive = Release.FileName();
-    std::vector<TZipOutputFile> files;
+    const std::vector<TGuarded> guarded = Guarded(archive, Folder, RunFiles);
+    const std::string executable = TZipOutputs::KeyOf(Executable);
+
+    struct TWrite {
+        int32_t Entry;
+        TUnpackedFile File;
+        std::string_view Path;  // while the outputs live
+        bool Executable;
+    };
+    TCheckedRelease checked;
+    bool found = false;
     try {
-        files = Release.Verify(Folder);
+        TZipOutputs outputs = Release.Verify(Folder);
+        std::vector<TWrite> writes;
+        writes.reserve(outputs.FileCount());
+        // One walk of what the release writes, asking the disk what stands there.
+        outputs.Walk(
+            [&](const TOutputNode& node) {
+                if (const TGuarded* touched = Touched(node, guarded)) {
+                    throw EZipException(
+                        FormatText(L"%s は%sに書き込もうとしています", {node.EntryPath(), touched->Named}));
+                }
+                if (node.Kind != TOutputKind::File) return;
+                const bool isExecutable = node.Key == executable;
+                const auto standing = static_cast<uint64_t>(node.Standing.Size);
+                if (isExecutable) {
+                    found = true;
+                    checked.Freed = standing;
+                }
+                writes.push_back({node.Entry, {static_cast<uint64_t>(node.Size), isExecutable ? 0 : standing},
+                                  node.PathUtf8, isExecutable});
+            },
+            Folder, StandingAt);
+        // The unpacking writes in the order of the entries.
+        std::sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) { return a.Entry < b.Entry; });
+        checked.Files.reserve(writes.size());
+        for (const TWrite& write : writes) {
+            checked.Files.push_back(write.File);
+            if (write.Executable) continue;
+            if (checked.OtherFileCount++ < NamedOtherFiles) checked.OtherFiles.push_back(FromUtf8(write.Path));
+        }
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
                                    {archive, TApplication::ExceptionMessage(error)}) +
                         Untouched);
     }
-    const std::vector<TGuarded> guarded = Guarded(archive, Folder, RunFiles);
-    std::unordered_set<std::wstring> seenFolders;
-    bool found = false;
-    for (const TZipOutputFile& file : files) {
-        if (const TGuarded* touched = Touched(file.Path, guarded)) {
-            throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s は%sに書き込もうとしています",
-                                       {archive, file.Path, touched->Named}) +
-                            Untouched);
-        }
-        if (const std::wstring obstacle = InTheWay(Folder, file.Path, seenFolders); !obstacle.empty())
-            throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s", {archive, obstacle}) + Untouched);
-        found = found || SameFileName(file.Path, Executable);
-    }
     if (!found) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {archive, Executable}) +
                         Untouched);
     }
-    return files;
+    return checked;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ZipSJIS.h"
+#include "DiskRoom.h"
 
 class THeldRelease;
 
@@ -25,14 +25,25 @@ struct TRunFiles {
     std::wstring RunLock;         // the lock file that keeps other runs out
 };
 
+// What the checked release writes, as the later steps need it.
+struct TCheckedRelease {
+    // Every file, in the order the unpacking writes them, with the size of
+    // the file it replaces (the executable's counted as gone).
+    std::vector<TUnpackedFile> Files;
+    // The executable, deleted before the unpacking starts.
+    uint64_t Freed = 0;
+    // The first few files besides the executable, in that order, and how
+    // many there are.
+    std::vector<std::wstring> OtherFiles;
+    size_t OtherFileCount = 0;
+};
+
 // Reads the whole held archive (every entry's data, sizes and CRC-32, names,
 // duplicates, overlaps) as unpacking it into Folder would, and checks that
 // it writes Executable, a path relative to Folder, and none of the run's
 // files nor the archive itself, compared as Windows compares file names;
-// and that nothing in Folder stands in the way of a file it writes (a folder
-// or a read-only file in its place, a file where its folder goes).
-// Returns every file it would write, with its size, in the order it writes
-// them. Raises Exception naming the archive and what is wrong; nothing is
-// written.
-std::vector<TZipOutputFile> CheckRelease(THeldRelease& Release, const std::wstring& Folder,
-                                         const std::wstring& Executable, const TRunFiles& RunFiles);
+// and that nothing in Folder stands in the way of what it writes (a folder
+// or a read-only file where a file goes, a file where a folder goes). Raises
+// Exception naming the archive and what is wrong; nothing is written.
+TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, const std::wstring& Executable,
+                             const TRunFiles& RunFiles);

@@ -5,7 +5,7 @@
 #include "CodePage.h"
 #include "DiskRoom.h"
 #include "Exceptions.h"
-#include "FileNameRules.h"
+#include "FileSystem.h"
 #include "Paths.h"
 
 namespace {
@@ -46,10 +46,6 @@ uint64_t FileSize(const std::wstring& path) {
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::wstring WithDelimiter(const std::wstring& folder) {
-    return folder.empty() || folder.back() == L'\\' ? folder : folder + L'\\';
-}
-
 void Demand(const std::wstring& what, const std::wstring& folder, uint64_t needed, const TVolumeSpace& space) {
     if (needed > space.Free) throw Exception(NoRoomMessage(what, folder, needed, space.Free));
 }
@@ -71,17 +67,9 @@ void CheckRoomForDownload(const std::wstring& File, uint64_t Length) {
     Demand(L"リリースをダウンロード", folder, DownloadRoom(Length, FileSize(File), space.ClusterSize), space);
 }
 
-void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TZipOutputFile>& Files,
-                           const std::wstring& Executable) {
-    const std::wstring folder = WithDelimiter(Folder);
+void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TUnpackedFile>& Files, uint64_t Freed) {
+    const std::wstring folder = IncludeTrailingDelimiter(Folder);
     TVolumeSpace space;
     if (!QueryVolume(folder, space)) return;
-    std::vector<TUnpackedFile> files;
-    files.reserve(Files.size());
-    for (const TZipOutputFile& file : Files) {
-        const bool executable = SameFileName(file.Path, Executable);
-        files.push_back({static_cast<uint64_t>(file.Size), executable ? 0 : FileSize(folder + file.Path)});
-    }
-    const uint64_t freed = FileSize(folder + Executable);
-    Demand(L"リリースを解凍", folder, UnpackingRoom(files, freed, space.ClusterSize), space);
+    Demand(L"リリースを解凍", folder, UnpackingRoom(Files, Freed, space.ClusterSize), space);
 }

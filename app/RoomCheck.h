@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ZipSJIS.h"
+#include "DiskRoom.h"
 
 // The copy of the target and its archive, in the target's folder.
 void CheckRoomForBackup(const std::wstring& Target);
 // The download of Length bytes into File (replacing a file of that name).
 void CheckRoomForDownload(const std::wstring& File, uint64_t Length);
 // What unpacking the release into Folder writes, Files in the order it
-// writes them; Executable, a path relative to Folder, has been deleted by
-// then.
-void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TZipOutputFile>& Files,
-                           const std::wstring& Executable);
+// writes them; Freed bytes (the target's executable) are gone by then.
+void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TUnpackedFile>& Files, uint64_t Freed);

@@ -3,7 +3,6 @@
 
 #include "Backup.h"
 #include "Download.h"
-#include "FileNameRules.h"
 #include "HeldRelease.h"
 #include "ReleaseCheck.h"
 #include "RoomCheck.h"
@@ -40,15 +39,6 @@ void DropQueuedClicks(HWND button) {
     }
 }
 
-// What the release writes besides the executable: named when the way back
-// leaves them new.
-std::vector<std::wstring> OtherFiles(const std::vector<TZipOutputFile>& files, const std::wstring& executable) {
-    std::vector<std::wstring> others;
-    for (const TZipOutputFile& file : files)
-        if (!SameFileName(file.Path, executable)) others.push_back(file.Path);
-    return others;
-}
-
 }  // namespace
 
 void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
@@ -80,19 +70,20 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
-    const std::vector<TZipOutputFile> files =
+    const TCheckedRelease checked =
         CheckRelease(*release, ApplicationFolder(), executable,
                      {.ToolExecutable = ApplicationExeName(),
                       .BackupArchive = backupArchive,
                       .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
                       .RunLock = runLock.FileName()});
-    CheckRoomForUnpacking(ApplicationFolder(), files, executable);
+    CheckRoomForUnpacking(ApplicationFolder(), checked.Files, checked.Freed);
 
     screen.SetStatus(L"アプリの終了を待っています...");
     WaitForExitAndExtract({.Target = target,
                            .Folder = ApplicationFolder(),
                            .BackupArchive = backupArchive,
-                           .OtherFiles = OtherFiles(files, executable)},
+                           .OtherFiles = checked.OtherFiles,
+                           .OtherFileCount = checked.OtherFileCount},
                           *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {

@@ -13,15 +13,14 @@
 
 namespace {
 
-// "a.dll、b.dat ほか 3 個": a few names, then how many more.
-std::wstring NameList(const std::vector<std::wstring>& files) {
-    constexpr size_t shown = 5;
+// "a.dll、b.dat ほか 3 個": the names given, then how many more.
+std::wstring NameList(const std::vector<std::wstring>& files, size_t count) {
     std::wstring list;
-    for (size_t i = 0; i < files.size() && i < shown; ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0) list += L"、";
         list += files[i];
     }
-    if (files.size() > shown) list += FormatText(L" ほか %s 個", {std::to_wstring(files.size() - shown)});
+    if (count > files.size()) list += FormatText(L" ほか %s 個", {std::to_wstring(count - files.size())});
     return list;
 }
 
@@ -61,9 +60,10 @@ void StartUpdatedTarget(const std::wstring& Executable) {
 void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Release, TRunScreen& Screen,
                            const TStartTarget& Start) {
     const std::vector<std::wstring>& others = Replacement.OtherFiles;
+    const size_t count = Replacement.OtherFileCount;
     const std::wstring mayBeNew =
-        others.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(others);
-    const std::wstring areNew = others.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(others);
+        others.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(others, count);
+    const std::wstring areNew = others.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(others, count);
 
     const std::wstring& target = Replacement.Target;
     const std::wstring displayName = CleanVersionString(GetVersionInfoString(target, vkFileDescription));

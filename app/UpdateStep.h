@@ -21,8 +21,9 @@ struct TReplacement {
     // unpacked or its executable cannot start (empty: no way back).
     std::wstring BackupArchive;
     // What the release writes besides the executable, named in that error
-    // as what may already be new.
+    // as what may already be new: the first few, and how many in all.
     std::vector<std::wstring> OtherFiles;
+    size_t OtherFileCount = 0;
 };
 
 // Starts the target's executable; raises when it cannot start.

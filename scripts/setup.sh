@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev zlib1g-dev
   wine64 libgnutls30 xvfb xauth fonts-ipafont-gothic fonts-wine
   imagemagick x11-apps xdotool
-  python3 openssl curl zip unzip
+  python3 openssl curl zip unzip libarchive-tools
 )
 
 missing=()

@@ -177,6 +177,8 @@ void TZipFile::ReadCentralDirectory() {
     FEndFileData = end.DirectoryOffset;
     uint8_t signature[4];
     uint8_t fixed[kCentralFixedSize];
+    // At most 65,535 records: no growth of the list on the way.
+    FFiles.reserve(end.EntryCount);
     for (uint32_t i = 0; i < end.EntryCount; ++i) {
         if (s.Read(signature, 4) != 4 || GetLE32(signature) != kCentralHeaderSignature)
             throw EZipException(zip_msg::InvalidCentralHeader);

@@ -11,10 +11,10 @@ std::wstring UnpackFolder(const std::wstring& folder) {
     return IncludeTrailingDelimiter(folder);
 }
 
-std::vector<TZipOutputFile> VerifyOpened(TZipFile& zip, const std::wstring& folder) {
-    std::vector<TZipOutputFile> files = zip.Verify(UnpackFolder(folder));
+TZipOutputs VerifyOpened(TZipFile& zip, const std::wstring& folder) {
+    TZipOutputs outputs = zip.Verify(UnpackFolder(folder));
     zip.Close();
-    return files;
+    return outputs;
 }
 
 }  // namespace
@@ -31,13 +31,13 @@ void UnZip(TStream& Archive, const std::wstring& Folder) {
     zip.Close();
 }
 
-std::vector<TZipOutputFile> VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder) {
+TZipOutputs VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder) {
     TZipFile zip;
     zip.Open(ArchiveFileName, zmRead);
     return VerifyOpened(zip, Folder);
 }
 
-std::vector<TZipOutputFile> VerifyZipFile(TStream& Archive, const std::wstring& Folder) {
+TZipOutputs VerifyZipFile(TStream& Archive, const std::wstring& Folder) {
     TZipFile zip;
     zip.Open(Archive, zmRead);
     return VerifyOpened(zip, Folder);

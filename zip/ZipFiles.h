@@ -17,10 +17,9 @@ void UnZip(TStream& Archive, const std::wstring& Folder);
 // the folder: the checks UnZip makes before it writes, and every entry's
 // data read to its end with its size and CRC-32 compared. EZipException
 // naming the entry and the fault on the first one; an archive that cannot be
-// opened fails as it does for UnZip. Returns the files UnZip would write,
-// in directory order.
-std::vector<TZipOutputFile> VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder);
-std::vector<TZipOutputFile> VerifyZipFile(TStream& Archive, const std::wstring& Folder);
+// opened fails as it does for UnZip. Returns what UnZip would write.
+TZipOutputs VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder);
+TZipOutputs VerifyZipFile(TStream& Archive, const std::wstring& Folder);
 
 // Writes a new archive of every file below the folder, deflated, named
 // relative to the folder with '/' separators.

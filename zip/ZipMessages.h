@@ -35,14 +35,23 @@ inline constexpr const wchar_t* UnsupportedMethod = L"エントリ %s の圧縮�
 inline constexpr const wchar_t* BadLocalHeader = L"エントリ %s のローカル ヘッダーを読み取れません: %s";
 inline constexpr const wchar_t* InvalidNameChars = L"エントリ名 %s にパスに使えない文字が含まれています";
 inline constexpr const wchar_t* DeviceName = L"エントリ名 %s の %s は Windows のデバイス名のため、ファイルやフォルダの名前にできません";
-inline constexpr const wchar_t* TrailingDotOrSpace =
-    L"エントリ名 %s の「%s」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません";
+inline constexpr const wchar_t* TrailingDot =
+    L"エントリ名 %s の「%s」は末尾がピリオドのため、Windows ではその名前のまま作成できません";
+inline constexpr const wchar_t* TrailingSpace =
+    L"エントリ名 %s の「%s」は末尾が空白のため、Windows ではその名前のまま作成できません";
 inline constexpr const wchar_t* ShortNameAlias =
-    L"エントリ名 %s の %s は 8.3 形式の短い名前として別のファイルを指すおそれがあるため展開できません";
+    L"エントリ名 %s の %s は Windows が作る 8.3 形式の短い名前の形のため、別のファイルを指すおそれがあり展開できません";
+inline constexpr const wchar_t* UndecodableName =
+    L"エントリ名のバイト列 %s は %s として正しくないため、書かれたとおりの名前で展開できません";
 inline constexpr const wchar_t* PathTooLong =
     L"エントリ %s の展開先 %s は長すぎるため作成できません (%s 文字、上限 %s 文字)";
 inline constexpr const wchar_t* DuplicateEntry = L"エントリ %s と %s は同じファイルに展開されます";
 inline constexpr const wchar_t* FileFolderClash = L"エントリ %s は、エントリ %s が作るフォルダと同じ名前のファイルです";
+// What already stands in the folder where unpacking writes.
+inline constexpr const wchar_t* FileInTheWay = L"%s のフォルダ %s の場所にはファイル %s があります";
+inline constexpr const wchar_t* FileWhereFolderEntryGoes = L"フォルダ %s を作る場所にはファイル %s があります";
+inline constexpr const wchar_t* FolderInTheWay = L"%s を書き込む場所にはフォルダ %s があります";
+inline constexpr const wchar_t* ReadOnlyInTheWay = L"%s が置き換える %s は読み取り専用です";
 inline constexpr const wchar_t* EntrySeek = L"エントリ %s のデータは先頭から順にしか読み取れません";
 inline constexpr const wchar_t* OverlappingEntries = L"エントリ %s と %s のデータが重なっています";
 }  // namespace zip_msg

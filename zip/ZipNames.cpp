@@ -1,5 +1,8 @@
 #include "ZipNames.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Exceptions.h"
 #include "FileNameRules.h"
 #include "ZipMessages.h"
@@ -30,37 +33,46 @@ uint32_t DateTimeToDos(const TDateTimeParts& t) {
 
 void CheckEntryName(const std::wstring& path, const std::wstring& entryName) {
     const TNameCheck check = CheckRelativeName(path);
+    const wchar_t* message = nullptr;
     switch (check.Fault) {
         case TNameFault::None: return;
         case TNameFault::Outside: throw EZipException(FormatText(zip_msg::UnsafeEntryName, {entryName}));
         case TNameFault::ForbiddenCharacter: throw EArgumentException(rtl_msg::InvalidPathChars);
-        case TNameFault::DeviceName: throw EZipException(FormatText(zip_msg::DeviceName, {entryName, check.Segment}));
-        case TNameFault::TrailingDotOrSpace:
-            throw EZipException(FormatText(zip_msg::TrailingDotOrSpace, {entryName, check.Segment}));
-        case TNameFault::ShortNameAlias:
-            throw EZipException(FormatText(zip_msg::ShortNameAlias, {entryName, check.Segment}));
+        case TNameFault::DeviceName: message = zip_msg::DeviceName; break;
+        case TNameFault::TrailingDot: message = zip_msg::TrailingDot; break;
+        case TNameFault::TrailingSpace: message = zip_msg::TrailingSpace; break;
+        case TNameFault::ShortNameAlias: message = zip_msg::ShortNameAlias; break;
     }
+    throw EZipException(FormatText(message, {entryName, check.Segment}));
 }
 
-bool HasInvalidPathChars(const std::wstring& path) {
-    for (wchar_t c : path)
-        if (c < 32 || c == L'"' || c == L'<' || c == L'>' || c == L'|') return true;
-    return false;
-}
-
-std::wstring MapEntrySeparators(const std::wstring& entryName, wchar_t separator) {
-    std::wstring name = entryName;
-    for (auto& c : name)
-        if (c == L'/' || c == L'\\') c = separator;
-    return name;
+std::wstring EntryPath(const std::wstring& entryName, wchar_t separator) {
+    const std::vector<std::wstring_view> segments = PathSegments(entryName);
+    std::wstring path;
+    path.reserve(entryName.size());
+    // A rooted name stays rooted, for the rule to refuse.
+    if (segments.size() > 1 && segments.front().empty()) path += separator;
+    for (std::wstring_view segment : segments) {
+        if (segment.empty() || segment == L".") continue;
+        if (!path.empty() && path.back() != separator) path += separator;
+        path += segment;
+    }
+    // "a/" and "a/." name the folder a.
+    const std::wstring_view last = segments.back();
+    if ((last.empty() || last == L".") && !path.empty() && path.back() != separator) path += separator;
+    return path;
 }
 
 std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entryName, bool createSubdirs) {
-    std::wstring name = MapEntrySeparators(entryName, kPathDelim);
+    std::wstring name = EntryPath(entryName, kPathDelim);
     if (!createSubdirs) name = FileNamePart(name);
     if (path.empty()) return name;
     if (name.empty()) return path;
-    if (HasInvalidPathChars(path) || HasInvalidPathChars(name)) throw EArgumentException(rtl_msg::InvalidPathChars);
+    // The folder is a full path: the ':' of its drive and the '?' of the
+    // \\?\ prefix belong there.
+    const auto inFolder = [](wchar_t c) { return IsForbiddenCharacter(c) && c != L':' && c != L'?'; };
+    if (std::any_of(path.begin(), path.end(), inFolder) || std::any_of(name.begin(), name.end(), IsForbiddenCharacter))
+        throw EArgumentException(rtl_msg::InvalidPathChars);
     return IsDriveOrDelim(path.back()) ? path + name : path + kPathDelim + name;
 }
 
@@ -75,9 +87,4 @@ std::wstring ExtractFileDir(const std::wstring& path) {
 std::wstring FileNamePart(const std::wstring& path) {
     size_t i = LastDelimOrDrive(path);
     return i == std::wstring::npos ? path : path.substr(i + 1);
-}
-
-std::wstring IncludeTrailingDelimiter(const std::wstring& folder) {
-    if (!folder.empty() && IsPathDelim(folder.back())) return folder;
-    return folder + kPathDelim;
 }

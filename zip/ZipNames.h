@@ -17,10 +17,6 @@ uint32_t DateTimeToDos(const TDateTimeParts& t);
 // join of paths refuses it, EArgumentException "パスに無効な文字が含まれています".
 void CheckEntryName(const std::wstring& path, const std::wstring& entryName);
 
-// The characters that no path may hold (control characters, '"', '<', '>',
-// '|'); entry names must keep to the stricter rule of FileNameRules.h.
-bool HasInvalidPathChars(const std::wstring& path);
-
 // The suffix of the temporary file that an extraction writes beside its
 // output before it moves it into place: ".~unzip", or ".~unzip" and a
 // number up to kMaxTemporarySuffixNumber when that name is taken.
@@ -28,13 +24,17 @@ inline constexpr const wchar_t* kTemporarySuffix = L".~unzip";
 inline constexpr int kMaxTemporarySuffixNumber = 999;
 inline constexpr std::size_t kLongestTemporarySuffix = 10;
 
-// An entry name with each '/' and '\' made the given separator, as
-// extraction maps names to paths.
-std::wstring MapEntrySeparators(const std::wstring& entryName, wchar_t separator);
+// The path an entry name writes, below the folder it is unpacked into: its
+// '/' and '\' made the given separator, its "." and empty segments left
+// out (Windows reads a//./b as a/b). A name that ends in a separator or a
+// "." names a folder and keeps a separator at its end; "./" names the
+// folder itself and gives the empty path.
+std::wstring EntryPath(const std::wstring& entryName, wchar_t separator);
 
-// The output path of an entry below Path: its separators made the system's,
-// joined with one delimiter; only the file part when !createSubdirs.
-// EArgumentException when either part holds characters invalid in a path.
+// The output path of an entry below Path: the entry's path with the system's
+// separators, joined with one delimiter; only the file part when
+// !createSubdirs. EArgumentException when either part holds characters
+// invalid in a path.
 std::wstring EntryOutputPath(const std::wstring& path, const std::wstring& entryName, bool createSubdirs);
 
 // The folder part of a path (empty when it has none).
@@ -42,6 +42,3 @@ std::wstring ExtractFileDir(const std::wstring& path);
 
 // The text after the last delimiter (or ':').
 std::wstring FileNamePart(const std::wstring& path);
-
-// Adds the system's delimiter unless the folder already ends with one.
-std::wstring IncludeTrailingDelimiter(const std::wstring& folder);

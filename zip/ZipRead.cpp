@@ -113,7 +113,7 @@ void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdi
         // Only the file part is joined to Path; it alone must stay there. The
         // caller names the one file it wants, so the rules against names that
         // could meet another entry's file do not apply.
-        const std::wstring filePart = FileNamePart(MapEntrySeparators(FileName(Index), kPathDelim));
+        const std::wstring filePart = FileNamePart(EntryPath(FileName(Index), kPathDelim));
         if (CheckRelativeName(filePart).Fault == TNameFault::Outside)
             throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
     }

@@ -10,16 +10,9 @@
 #include "FileStream.h"
 #include "Streams.h"
 #include "ZipHandlers.h"
+#include "ZipOutputs.h"
 #include "ZipRecords.h"
 #include "ZipStreams.h"
-
-// One file that unpacking writes: its path below the folder, with '\'
-// separators, and the size its entry records.
-struct TZipOutputFile {
-    std::wstring Path;
-    int64_t Size = 0;
-    bool operator==(const TZipOutputFile&) const = default;
-};
 
 // One archive at a time, opened on a file or on a caller's stream.
 //
@@ -72,9 +65,8 @@ public:
     static void ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path);
     // Makes every check of ExtractAll(Path) and reads every entry's data to
     // its end without writing anything; EZipException naming the entry on
-    // the first fault. Returns the files ExtractAll would write, in
-    // directory order.
-    std::vector<TZipOutputFile> Verify(const std::wstring& Path);
+    // the first fault. Returns what ExtractAll would write.
+    TZipOutputs Verify(const std::wstring& Path);
 
     void Add(TStream& Data, TZipHeader LocalHeader, PZipHeader CentralHeader = nullptr);
     void Add(const std::wstring& FileName, const std::wstring& ArchiveFileName = L"",
@@ -91,7 +83,7 @@ private:
     void CheckWritable() const;
     void CheckIndex(int32_t Index) const;
     void CheckExtractable(int32_t Index) const;
-    std::vector<TZipOutputFile> CheckArchive(const std::wstring& Path, bool NameEntryInFaults);
+    TZipOutputs CheckArchive(const std::wstring& Path, bool NameEntryInFaults);
     int64_t LocalExtentEnd(int32_t Index);
     std::unique_ptr<TEntryStream> OpenEntry(int32_t Index, TZipHeader& LocalHeader);
     void TestEntry(int32_t Index);

@@ -58,7 +58,11 @@ void ReadLocalHeader(TStream& stream, TZipHeader& local, bool withFields) {
 TEntryStream::TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec, uint32_t crc32,
                            uint32_t size, std::wstring name)
     : FData(std::move(data)), FCodec(std::move(codec)), FExpectedCrc(crc32), FExpectedSize(size),
-      FName(std::move(name)) {}
+      FName(std::move(name)) {
+    // An empty entry may never be read at all (a copy of its size 0 reads
+    // nothing): its data and CRC-32 are checked now.
+    if (FExpectedSize == 0) CheckEnd();
+}
 
 // The decompressor reads through the view: it goes first.
 TEntryStream::~TEntryStream() { FCodec.reset(); }

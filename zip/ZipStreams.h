@@ -71,8 +71,9 @@ private:
 // the data ends there and compares the CRC-32 of everything handed out with
 // the recorded one (EZipException naming the entry when it differs); data
 // that ends before the recorded size, or goes on after it, is an EReadError
-// and nothing beyond the size is handed out. It reads only forwards: a seek
-// to where it stands is answered, any other is refused.
+// and nothing beyond the size is handed out; an entry of size 0 is checked
+// when the stream is made. It reads only forwards: a seek to where it
+// stands is answered, any other is refused.
 class TEntryStream : public TStream {
 public:
     TEntryStream(std::unique_ptr<TEntryDataStream> data, std::unique_ptr<TStream> codec, uint32_t crc32,

@@ -43,7 +43,7 @@ double VerifyArchive(const std::wstring& archive) {
     auto start = Clock::now();
     // As the run checks it: into the folder it lies in, the tool's.
     const std::wstring folder = archive.substr(0, archive.find_last_of(L'\\') + 1);
-    if (VerifyZipFile(archive, folder).empty()) Fail("the archive holds no file");
+    if (VerifyZipFile(archive, folder).FileCount() == 0) Fail("the archive holds no file");
     return Seconds(start);
 }
 

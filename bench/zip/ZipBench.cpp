@@ -6,6 +6,9 @@
 // Or checks, writing nothing, an archive of one entry whose name is that
 // many folders deep, and reports the peak memory of the check.
 //   zip_bench deep <work folder> <levels>
+// Or checks a given archive and reports the check's peak memory against
+// the size of the archive's central directory.
+//   zip_bench check <archive> <folder>
 #include <sys/resource.h>
 
 #include <zlib.h>
@@ -139,20 +142,52 @@ int DeepName(const fs::path& work, int levels) {
     }
     const long baseKiB = PeakKiB();
     auto start = Clock::now();
-    const auto files = VerifyZipFile(archive, FromUtf8((work / "out").string()));
+    const TZipOutputs outputs = VerifyZipFile(archive, FromUtf8((work / "out").string()));
     const double seconds = Seconds(start);
     std::printf("deep name: %d levels, archive %llu bytes, checked in %.3f s, %zu file; peak memory %.1f MiB "
                 "(%.1f MiB before the check)\n",
-                levels, static_cast<unsigned long long>(fs::file_size(work / "deep.zip")), seconds, files.size(),
+                levels, static_cast<unsigned long long>(fs::file_size(work / "deep.zip")), seconds, outputs.FileCount(),
                 PeakKiB() / 1024.0, baseKiB / 1024.0);
     fs::remove_all(work);
-    return files.size() == 1 ? 0 : 1;
+    return outputs.FileCount() == 1 ? 0 : 1;
+}
+
+// The size of the central directory, from the end record.
+uint64_t CentralDirectorySize(const fs::path& archive) {
+    std::FILE* f = std::fopen(archive.c_str(), "rb");
+    if (!f) return 0;
+    const long tail = static_cast<long>(std::min<uintmax_t>(fs::file_size(archive), 65557));
+    std::vector<unsigned char> bytes(static_cast<size_t>(tail));
+    std::fseek(f, -tail, SEEK_END);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (size_t i = got >= 22 ? got - 22 : 0; i + 22 <= got; --i) {
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 5 && bytes[i + 3] == 6)
+            return bytes[i + 12] | (bytes[i + 13] << 8) | (bytes[i + 14] << 16) | (uint64_t(bytes[i + 15]) << 24);
+        if (i == 0) break;
+    }
+    return 0;
+}
+
+int CheckArchive(const fs::path& archive, const fs::path& folder) {
+    const long baseKiB = PeakKiB();
+    auto start = Clock::now();
+    const TZipOutputs outputs = VerifyZipFile(FromUtf8(archive.string()), FromUtf8(folder.string()));
+    const double seconds = Seconds(start);
+    const double directoryMiB = CentralDirectorySize(archive) / 1048576.0;
+    const double peakMiB = PeakKiB() / 1024.0, baseMiB = baseKiB / 1024.0;
+    std::printf("check of %s: %zu files in %.2f s; central directory %.1f MiB; peak memory %.1f MiB "
+                "(%.1f MiB before the check): %.2f times the central directory above that\n",
+                archive.filename().c_str(), outputs.FileCount(), seconds, directoryMiB, peakMiB, baseMiB,
+                (peakMiB - baseMiB) / directoryMiB);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "deep") return DeepName(argv[2], std::stoi(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "check") return CheckArchive(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: zip_bench <work folder> <size in MiB> | zip_bench deep <work folder> <levels>\n");
         return 2;

@@ -25,6 +25,12 @@ std::wstring Decode(std::string_view bytes, unsigned codePage) {
     return out;
 }
 
+bool IsValid(std::string_view bytes, unsigned codePage) {
+    if (bytes.empty()) return true;
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                               0) > 0;
+}
+
 std::string Encode(std::wstring_view text, unsigned codePage) {
     if (text.empty()) return {};
     // No best fit: U+00A5 would otherwise become 0x5C, a path separator.
@@ -42,7 +48,10 @@ constexpr wchar_t kReplacement = 0xFFFD;
 // What Windows gives for a byte that code page 932 does not define.
 constexpr wchar_t kCp932Replacement = 0x30FB;
 
-std::wstring DecodeUtf8(std::string_view in) {
+// Decodes UTF-8; valid, when given, tells whether no sequence needed a
+// replacement.
+std::wstring DecodeUtf8(std::string_view in, bool* valid = nullptr) {
+    if (valid) *valid = true;
     std::wstring out;
     out.reserve(in.size());
     const auto* p = reinterpret_cast<const uint8_t*>(in.data());
@@ -54,7 +63,12 @@ std::wstring DecodeUtf8(std::string_view in) {
         if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
         else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; if (b == 0xE0) lo = 0xA0; if (b == 0xED) hi = 0x9F; }
         else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; if (b == 0xF0) lo = 0x90; if (b == 0xF4) hi = 0x8F; }
-        else { out += kReplacement; ++i; continue; }
+        else {
+            if (valid) *valid = false;
+            out += kReplacement;
+            ++i;
+            continue;
+        }
         // Replace the maximal valid prefix of a broken sequence by one U+FFFD.
         size_t j = i + 1;
         bool ok = true;
@@ -63,6 +77,7 @@ std::wstring DecodeUtf8(std::string_view in) {
             if (j >= n || p[j] < lower || p[j] > upper) { ok = false; break; }
             cp = (cp << 6) | (p[j] & 0x3F);
         }
+        if (!ok && valid) *valid = false;
         out += ok ? static_cast<wchar_t>(cp) : kReplacement;
         i = j;
     }
@@ -106,7 +121,8 @@ private:
     iconv_t FCd;
 };
 
-std::wstring DecodeCp932(std::string_view in) {
+std::wstring DecodeCp932(std::string_view in, bool* valid = nullptr) {
+    if (valid) *valid = true;
     Iconv cd("WCHAR_T", "CP932");
     std::wstring out;
     char* src = const_cast<char*>(in.data());
@@ -119,6 +135,7 @@ std::wstring DecodeCp932(std::string_view in) {
         out.append(buf.data(), (buf.size() * sizeof(wchar_t) - dstLeft) / sizeof(wchar_t));
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // Invalid or incomplete sequence: one replacement per offending byte.
+            if (valid) *valid = false;
             out += kCp932Replacement;
             ++src;
             --srcLeft;
@@ -160,6 +177,13 @@ std::wstring Decode(std::string_view bytes, unsigned codePage) {
     return codePage == CP_SHIFT_JIS ? DecodeCp932(bytes) : DecodeUtf8(bytes);
 }
 
+bool IsValid(std::string_view bytes, unsigned codePage) {
+    bool valid = true;
+    if (codePage == CP_SHIFT_JIS) DecodeCp932(bytes, &valid);
+    else DecodeUtf8(bytes, &valid);
+    return valid;
+}
+
 std::string Encode(std::wstring_view text, unsigned codePage) {
     return codePage == CP_SHIFT_JIS ? EncodeCp932(text) : EncodeUtf8(text);
 }
@@ -171,3 +195,5 @@ std::string Encode(std::wstring_view text, unsigned codePage) {
 std::wstring DecodeBytes(std::string_view bytes, unsigned codePage) { return Decode(bytes, codePage); }
 
 std::string EncodeText(std::wstring_view text, unsigned codePage) { return Encode(text, codePage); }
+
+bool IsValidInCodePage(std::string_view bytes, unsigned codePage) { return IsValid(bytes, codePage); }

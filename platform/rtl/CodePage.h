@@ -15,5 +15,9 @@ inline constexpr unsigned CP_UTF8_CODEPAGE = 65001;
 std::wstring DecodeBytes(std::string_view bytes, unsigned codePage);
 std::string EncodeText(std::wstring_view text, unsigned codePage);
 
+// Whether the bytes are valid text in the code page: every sequence one
+// that it defines, so that decoding needs no replacement character.
+bool IsValidInCodePage(std::string_view bytes, unsigned codePage);
+
 inline std::string ToUtf8(std::wstring_view text) { return EncodeText(text, CP_UTF8_CODEPAGE); }
 inline std::wstring FromUtf8(std::string_view bytes) { return DecodeBytes(bytes, CP_UTF8_CODEPAGE); }

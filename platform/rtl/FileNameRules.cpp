@@ -23,10 +23,6 @@ bool ReadsAsParent(std::wstring_view segment) {
     return KeptLength(segment) == 0 && std::count(segment.begin(), segment.end(), L'.') >= 2;
 }
 
-bool IsForbiddenCharacter(wchar_t c) {
-    return c < 32 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
-}
-
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - 32 : c; }
 
 bool EqualsAsciiNoCase(std::wstring_view text, std::wstring_view upper) {
@@ -39,7 +35,7 @@ bool EqualsAsciiNoCase(std::wstring_view text, std::wstring_view upper) {
 bool IsDeviceName(std::wstring_view segment) {
     std::wstring_view base = segment.substr(0, segment.find(L'.'));
     base = base.substr(0, base.find_last_not_of(L' ') + 1);
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
         if (EqualsAsciiNoCase(base, device)) return true;
     if (base.size() != 4) return false;
     const std::wstring_view stem = base.substr(0, 3);
@@ -48,17 +44,18 @@ bool IsDeviceName(std::wstring_view segment) {
     return isDigit && (EqualsAsciiNoCase(stem, L"COM") || EqualsAsciiNoCase(stem, L"LPT"));
 }
 
-// A name with '~' that fits 8.3 (up to eight characters, an extension of up
-// to three, no characters a short name cannot hold) may be the short name of
-// another file: opening it opens that file.
+// The short names Windows makes fit 8.3 and end their base in '~' and a
+// number (LONGAP~1.DLL, AB12C~1.TXT): a name of that form may open another
+// file. Other names with '~' (a~b.txt) are never made, so they are safe.
 bool IsShortNameAlias(std::wstring_view segment) {
-    if (segment.find(L'~') == std::wstring_view::npos) return false;
     const std::size_t dot = segment.find(L'.');
     const std::wstring_view base = segment.substr(0, dot);
     const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : segment.substr(dot + 1);
     if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
     if (extension.find(L'.') != std::wstring_view::npos) return false;
-    return segment.find_first_of(L" +,;=[]") == std::wstring_view::npos;
+    if (segment.find_first_of(L" +,;=[]") != std::wstring_view::npos) return false;
+    const std::size_t digits = base.find_last_not_of(L"0123456789");
+    return digits != std::wstring_view::npos && digits + 1 < base.size() && base[digits] == L'~';
 }
 
 #ifdef _WIN32
@@ -100,54 +97,56 @@ void UpperCase(std::wstring& text) {
 
 #endif
 
-// Calls f with each segment of the path, empty ones included; stops at the
-// first call that returns true and returns that.
-template <class F>
-bool AnySegment(const std::wstring& path, F f) {
+}  // namespace
+
+bool IsForbiddenCharacter(wchar_t c) {
+    return c < 32 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
+}
+
+std::vector<std::wstring_view> PathSegments(std::wstring_view path) {
+    std::vector<std::wstring_view> segments;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i])) continue;
-        if (f(std::wstring_view(path).substr(start, i - start))) return true;
+        segments.push_back(path.substr(start, i - start));
         start = i + 1;
     }
-    return false;
+    return segments;
 }
 
-}  // namespace
-
-TNameCheck CheckRelativeName(const std::wstring& path) {
-    TNameCheck check;
-    auto fault = [&check](TNameFault kind, std::wstring_view segment) {
-        check = {kind, std::wstring(segment)};
-        return true;
-    };
+TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments) {
     if (!path.empty() && IsSeparator(path[0])) return {TNameFault::Outside, path.substr(0, 1)};
     if (path.find(L':') != std::wstring::npos) return {TNameFault::Outside, L":"};
-    if (AnySegment(path, [&](std::wstring_view s) { return ReadsAsParent(s) && fault(TNameFault::Outside, s); }))
-        return check;
-    AnySegment(path, [&](std::wstring_view s) {
-        if (s.empty()) return false;
-        if (std::any_of(s.begin(), s.end(), IsForbiddenCharacter)) return fault(TNameFault::ForbiddenCharacter, s);
-        if (IsDeviceName(s)) return fault(TNameFault::DeviceName, s);
-        if (KeptLength(s) != s.size()) return fault(TNameFault::TrailingDotOrSpace, s);
-        if (IsShortNameAlias(s)) return fault(TNameFault::ShortNameAlias, s);
-        return false;
-    });
-    return check;
+    const std::vector<std::wstring_view> segments = PathSegments(path);
+    if (!allowParentSegments) {
+        for (std::wstring_view s : segments)
+            if (ReadsAsParent(s)) return {TNameFault::Outside, std::wstring(s)};
+    }
+    for (std::wstring_view s : segments) {
+        if (s.empty() || s == L"." || ReadsAsParent(s)) continue;
+        TNameFault fault = TNameFault::None;
+        if (std::any_of(s.begin(), s.end(), IsForbiddenCharacter)) fault = TNameFault::ForbiddenCharacter;
+        else if (IsDeviceName(s)) fault = TNameFault::DeviceName;
+        else if (s.back() == L'.') fault = TNameFault::TrailingDot;
+        else if (s.back() == L' ') fault = TNameFault::TrailingSpace;
+        else if (IsShortNameAlias(s)) fault = TNameFault::ShortNameAlias;
+        if (fault != TNameFault::None) return {fault, std::wstring(s)};
+    }
+    return {};
 }
 
 std::wstring FileNameKey(const std::wstring& path) {
     std::vector<std::wstring_view> segments;
-    AnySegment(path, [&segments](std::wstring_view s) {
+    for (std::wstring_view s : PathSegments(path)) {
         if (const std::size_t kept = KeptLength(s); kept > 0) {
             segments.push_back(s.substr(0, kept));
         } else if (ReadsAsParent(s)) {
             if (!segments.empty() && segments.back() != L"..") segments.pop_back();
             else segments.push_back(L"..");
         }
-        return false;
-    });
+    }
     std::wstring key;
+    key.reserve(path.size());
     for (const auto& s : segments) {
         if (!key.empty()) key += L'\\';
         key += s;

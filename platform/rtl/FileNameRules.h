@@ -5,15 +5,27 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
+
+// The segments of a path, '/' and '\' both separating them; empty segments
+// (a leading, doubled or trailing separator) included. The views point into
+// the path.
+std::vector<std::wstring_view> PathSegments(std::wstring_view path);
+
+// The characters that no file or folder name may hold: < > : " | ? * and
+// the control characters.
+bool IsForbiddenCharacter(wchar_t c);
 
 // Why a relative path cannot be created as it is written.
 enum class TNameFault {
     None,
     Outside,             // rooted, a drive or stream ':', or a segment Windows reads as ".."
     ForbiddenCharacter,  // < > : " | ? * or a control character
-    DeviceName,          // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (¹²³ too), with or without an extension
-    TrailingDotOrSpace,  // Windows drops them, so the name would be another
-    ShortNameAlias,      // a valid 8.3 name with '~': it may be another file's short name
+    DeviceName,          // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 (¹²³ too), with or without an extension
+    TrailingDot,         // Windows drops it, so the name would be another
+    TrailingSpace,       // the same for a space
+    ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's
 };
 
 struct TNameCheck {
@@ -21,9 +33,11 @@ struct TNameCheck {
     std::wstring Segment;  // the segment at fault
 };
 
-// Checks a path relative to a folder, with '/' or '\' separators; empty
-// segments (a//b) and a trailing separator (a folder) are allowed.
-TNameCheck CheckRelativeName(const std::wstring& path);
+// Checks a path relative to a folder, with '/' or '\' separators. Empty
+// segments (a//b), a trailing separator (a folder) and "." segments (which
+// count for nothing) are allowed; ".." segments only when asked for, for a
+// path that may lead beside the folder.
+TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments = false);
 
 // The longest full path of a file, and of a folder, that a program which is
 // not long-path aware can create: MAX_PATH less the terminator, and for a

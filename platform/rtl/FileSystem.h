@@ -18,6 +18,12 @@ inline bool IsPathDelim(wchar_t c) {
 #endif
 }
 
+// Adds the system's delimiter unless the folder already ends with one.
+inline std::wstring IncludeTrailingDelimiter(const std::wstring& folder) {
+    if (!folder.empty() && IsPathDelim(folder.back())) return folder;
+    return folder + kPathDelim;
+}
+
 std::filesystem::path ToFsPath(const std::wstring& path);
 std::wstring FromFsPath(const std::filesystem::path& path);
 // The absolute form of a file name, for messages; the name itself when that fails.

@@ -5,8 +5,11 @@ holds a good new executable "target.exe", so a run that does not check the
 release first would go on to close the target.
 Usage: make_releases.py <output folder> <new target executable>"""
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 out, exe_path = sys.argv[1], sys.argv[2]
@@ -79,8 +82,32 @@ RELEASES = {
     "overlapping_entries.zip": overlapping(),
     "no_executable.zip": sequential(entry("readme.txt", text)),
     "not_an_archive.zip": b"x" * 5000,
+    # UTF-8 names without the UTF-8 flag, as Info-ZIP writes them where no
+    # UTF-8 locale exists: read as Shift-JIS they are not text.
+    "utf8_without_flag.zip": sequential(entry("target.exe", EXE), entry("データ/説明.txt", text)),
 }
 
 for name, data in RELEASES.items():
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
+
+
+def from_dot(name):
+    """A release as tar -a -cf NAME . writes it (bsdtar, and the tar of
+    Windows 10 and 11): every name below "./", and an entry "./"."""
+    staging = tempfile.mkdtemp()
+    try:
+        os.makedirs(os.path.join(staging, "data"))
+        with open(os.path.join(staging, "target.exe"), "wb") as f:
+            f.write(EXE)
+        with open(os.path.join(staging, "data", "readme.txt"), "wb") as f:
+            f.write(text)
+        target = os.path.join(os.path.abspath(out), name)
+        if os.path.exists(target):
+            os.remove(target)
+        subprocess.run(["bsdtar", "-a", "-cf", target, "."], cwd=staging, check=True)
+    finally:
+        shutil.rmtree(staging)
+
+
+from_dot("tar_from_dot.zip")

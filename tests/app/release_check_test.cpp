@@ -76,15 +76,21 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
                         .RunLock = Folder + L"\\_Tervast.lock"};
     THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
     if (!c.Refused) {
-        // Every file it writes, in order, the executable among them.
-        std::vector<std::wstring> expected{L"target.exe"};
+        // Every file it writes, in order, and the first five besides the
+        // executable by name.
+        std::vector<std::wstring> others;
+        size_t files = 0;
         for (std::wstring name : c.Entries) {
+            if (name.ends_with(L"/")) continue;
             std::replace(name.begin(), name.end(), L'/', L'\\');
-            expected.push_back(name);
+            if (others.size() < 5) others.push_back(name);
+            ++files;
         }
-        std::vector<std::wstring> written;
-        for (const TZipOutputFile& file : CheckRelease(release, folder, L"target.exe", run)) written.push_back(file.Path);
-        EXPECT_EQ(ToUtf8(written), ToUtf8(expected));
+        const TCheckedRelease checked = CheckRelease(release, folder, L"target.exe", run);
+        EXPECT_EQ(checked.Files.size(), files + 1);
+        EXPECT_EQ(ToUtf8(checked.OtherFiles), ToUtf8(others));
+        EXPECT_EQ(checked.OtherFileCount, files);
+        EXPECT_EQ(checked.Freed, 11u) << "the executable's size";
         return;
     }
     ExpectRaises<Exception>([&] { CheckRelease(release, folder, L"target.exe", run); },
@@ -99,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                   L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
         GuardCase{"ToolExecutableInOtherCase", {L"_TERVAST64.EXE"},
                   L"_TERVAST64.EXE はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
+        GuardCase{"ToolExecutableAsAFolder", {L"_Tervast64.exe/"},
+                  L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
         GuardCase{"BelowTheToolExecutable", {L"_Tervast64.exe/x.txt"},
                   L"_Tervast64.exe\\x.txt はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています"},
         GuardCase{"DownloadedArchive", {L"Release.ZIP"},
@@ -108,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   L"書き込もうとしています"},
         GuardCase{"InsideTheBackupFolder", {L"Korvane_Bkup/notes/a.txt"},
                   L"Korvane_Bkup\\notes\\a.txt はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
+        GuardCase{"FolderInsideTheBackupFolder", {L"korvane_bkup/x/"},
+                  L"korvane_bkup\\x はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
         GuardCase{"TheBackupFolderAsAFile", {L"korvane_bkup"},
                   L"korvane_bkup はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
         GuardCase{"BackupInTheTargetsFolder", {L"260101_01.zip"},
@@ -124,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"NamesThatOnlyLookAlike",
                   {L"_Tervast64.exe.bak", L"korvane_bkup2/a.txt", L"release.zip.txt", L"sub/_Tervast64.exe",
                    L"sub/korvane_bkup/a.txt", L"260101_01.zip"},
-                  nullptr}),
+                  nullptr},
+        // The backup folder itself may be named: it is a folder already.
+        GuardCase{"TheBackupFolderAsAFolder", {L"korvane_bkup/", L"./"}, nullptr}),
     CaseName());
 
 // What already stands in the tool's folder and would stop the unpacking
@@ -167,7 +179,7 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
     {
         THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
         if (!c.Refused) {
-            EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).size(), 2u);
+            EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).Files.size(), c.Entry.ends_with(L"/") ? 1u : 2u);
         } else {
             ExpectRaises<Exception>([&] { CheckRelease(release, folder.Path(), L"target.exe", run); },
                                     L"ダウンロードしたリリース " + archive + L" は使えません: " +
@@ -194,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                      L"plugins\\a.dll のフォルダ plugins の場所にはファイル %s\\plugins があります"},
         ObstacleCase{"ReadOnlyFile", L"readme.txt", L"readme.txt", true,
                      L"readme.txt が置き換える %s\\readme.txt は読み取り専用です"},
+        ObstacleCase{"FolderEntryWhereAFileStands", L"logs/", L"logs", false,
+                     L"フォルダ logs を作る場所にはファイル %s\\logs があります"},
         ObstacleCase{"WritableFileIsReplaced", L"readme.txt", L"README.TXT", false, nullptr},
         ObstacleCase{"FolderIsFilled", L"plugins/a.dll", L"plugins\\", false, nullptr}),
     CaseName());

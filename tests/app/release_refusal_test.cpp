@@ -52,6 +52,7 @@ struct RefusalCase {
     const char* Name;
     std::vector<std::wstring> Entries;
     std::wstring Named;  // what the error must name
+    std::wstring Existing = {};  // a file in the tool's folder before the run
     friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -73,6 +74,8 @@ TEST_P(RefusedRelease, EndsBeforeTheWaitWithNothingOfItWritten) {
     for (const std::wstring& name : GetParam().Entries) entries.emplace_back(Expand(name), data);
     Publish(entries);
     const std::string toolBytes = ReadBytes(Tool);
+    const std::wstring& existing = GetParam().Existing;
+    if (!existing.empty()) WriteBytes(AppDir + L"\\" + existing, "in the way");
     auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
@@ -89,10 +92,13 @@ TEST_P(RefusedRelease, EndsBeforeTheWaitWithNothingOfItWritten) {
     EXPECT_EQ(ReadBytes(Tool), toolBytes);
     EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
-    EXPECT_EQ(NamesBelow(AppDir),
-              (std::set<std::string>{"_Tervast.ini", "_Tervast64.exe", "korvane_bkup\\",
-                                     ToUtf8(L"korvane_bkup\\" + Today() + L"_01.zip"), "target.exe", ToUtf8(Release)}))
-        << "nothing of the release may be written";
+    std::set<std::string> expected{"_Tervast.ini", "_Tervast64.exe", "korvane_bkup\\",
+                                   ToUtf8(L"korvane_bkup\\" + Today() + L"_01.zip"), "target.exe", ToUtf8(Release)};
+    if (!existing.empty()) {
+        expected.insert(ToUtf8(existing));
+        EXPECT_EQ(ReadBytes(AppDir + L"\\" + existing), "in the way");
+    }
+    EXPECT_EQ(NamesBelow(AppDir), expected) << "nothing of the release may be written";
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(tool.Close(), 0u);
 }
@@ -104,16 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ForbiddenCharacter", {L"a*b.txt"}, L"a*b.txt"},
         RefusalCase{"DeviceName", {L"NUL.txt"}, L"NUL.txt"},
         RefusalCase{"DeviceNameAsAFolder", {L"sub/CON/a.txt"}, L"sub/CON/a.txt"},
+        RefusalCase{"ConsoleInput", {L"CONIN$"}, L"CONIN$"},
+        RefusalCase{"ConsoleOutputWithAnExtension", {L"bin/CONOUT$.txt"}, L"bin/CONOUT$.txt"},
         RefusalCase{"FolderEndingInASpace", {L"dir /x.txt"}, L"dir /x.txt"},
         RefusalCase{"FolderEndingInADot", {L"dir./x.txt"}, L"dir./x.txt"},
         // Under Wine the short name of LongApplication.dll.
-        RefusalCase{"ShortNameAlias", {L"LongApplication.dll", L"LONG~BJ3.DLL"}, L"LONG~BJ3.DLL"},
+        // The form of a short name Windows gives LongApplication.dll.
+        RefusalCase{"ShortNameAlias", {L"LongApplication.dll", L"LONGAP~1.DLL"}, L"LONGAP~1.DLL"},
         // Wine would create it; the tool, not long-path aware, could not on Windows.
         RefusalCase{"LongerThanMaxPath",
                     {L"deep/" + std::wstring(120, L'd') + L"/" + std::wstring(120, L'e') + L".txt"},
                     L"deep/" + std::wstring(120, L'd') + L"/" + std::wstring(120, L'e') + L".txt"},
         // Files the run itself needs.
         RefusalCase{"ToolExecutable", {L"_Tervast64.exe"}, L"_Tervast64.exe はこのツールの実行ファイル"},
+        RefusalCase{"ToolExecutableAsAFolder", {L"_Tervast64.exe/"}, L"_Tervast64.exe はこのツールの実行ファイル"},
+        RefusalCase{"FolderInTheBackupFolder", {L"korvane_bkup/x/"}, L"korvane_bkup\\x はバックアップフォルダ"},
+        // What stands in the tool's folder.
+        RefusalCase{"FolderEntryWhereAFileStands", {L"logs/"}, L"フォルダ logs を作る場所にはファイル", L"logs"},
         RefusalCase{"DownloadedArchive", {L"{archive}"}, L"{archive} はダウンロードしたリリース自身"},
         RefusalCase{"ThisRunsBackup", {L"korvane_bkup/{today}_01.zip"},
                     L"korvane_bkup\\{today}_01.zip はこの実行のバックアップ"},

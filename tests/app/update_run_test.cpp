@@ -286,8 +286,37 @@ INSTANTIATE_TEST_SUITE_P(
                     BadReleaseCase{"DuplicateNames", L"duplicate_names.zip", {L"target.exe", L"TARGET.EXE"}},
                     BadReleaseCase{"OverlappingEntries", L"overlapping_entries.zip", {L"payload.bin", L"target.exe"}},
                     BadReleaseCase{"WithoutTheExecutable", L"no_executable.zip", {L"target.exe が含まれていません"}},
-                    BadReleaseCase{"NotAnArchive", L"not_an_archive.zip", {}}),
+                    BadReleaseCase{"NotAnArchive", L"not_an_archive.zip", {}},
+                    // UTF-8 names without their flag: named by their bytes.
+                    BadReleaseCase{"NameNotShiftJis", L"utf8_without_flag.zip",
+                                   {L"E3 83 87 E3 83 BC E3 82 BF 2F E8 AA AC E6 98 8E 2E 74 78 74",
+                                    L"Shift-JIS (UTF-8 フラグなし) として正しくない"}}),
     CaseName());
+
+// Releases that archivers write and Windows unpacks as their publisher
+// meant: the run completes, every file in place.
+TEST_F(UpdateRun, ReleaseWrittenByTarFromItsFolderCompletes) {
+    // "./", "./target.exe", "./data/", "./data/readme.txt", with data descriptors.
+    ASSERT_TRUE(CopyFileW((std::wstring(TERVAST_RELEASES_DIR) + L"\\tar_from_dot.zip").c_str(), Published().c_str(),
+                          FALSE));
+    TWaitingRun run(*this);
+    run.CloseTarget();
+    ExpectCompleted(run.Tool);
+    std::string notes;
+    for (int i = 0; i < 200; ++i) notes += "release notes\r\n";
+    EXPECT_EQ(ReadBytes(AppDir + L"\\data\\readme.txt"), notes);
+}
+
+TEST_F(UpdateRun, TildeThatNoShortNameHasCompletes) {
+    const std::wstring data = Root / L"data.txt";
+    WriteBytes(data, "tilde");
+    Publish({{L"target.exe", fixture_exe::new_target}, {L"a~b.txt", data}, {L"lib/x~1a.dll", data}});
+    TWaitingRun run(*this);
+    run.CloseTarget();
+    ExpectCompleted(run.Tool);
+    EXPECT_EQ(ReadBytes(AppDir + L"\\a~b.txt"), "tilde");
+    EXPECT_EQ(ReadBytes(AppDir + L"\\lib\\x~1a.dll"), "tilde");
+}
 
 // Unpacking into the tool's folder can never replace a target elsewhere:
 // refused before the backup and the download.

@@ -246,3 +246,34 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundedPath{"ExtractAll", [](TZipFile& zip, const std::wstring& folder) { zip.ExtractAll(folder); }},
                       BoundedPath{"Verify", [](TZipFile& zip, const std::wstring& folder) { zip.Verify(folder); }}),
     CaseName());
+
+// An entry of recorded size 0 may never be read (ReadBuffer or CopyFrom of
+// its size read nothing): its data and CRC-32 are checked when its stream
+// is made.
+TEST(EntryStreamTest, EmptyEntryIsCheckedWhenOpened) {
+    TTempFolder dir;
+    const std::wstring crc = dir / "crc.zip", longer = dir / "longer.zip";
+    WriteArchive(crc, {{"empty.txt", ""}}, zcStored);
+    PatchFirstEntry(crc, [](std::string& bytes, size_t local, size_t central) {
+        bytes[local + 14] = bytes[central + 16] = '\x5A';  // the CRC-32 of no bytes is 0
+    });
+    WriteArchive(longer, {{"empty.txt", "hello"}}, zcStored);
+    PatchFirstEntry(longer, [](std::string& bytes, size_t local, size_t central) {
+        bytes[local + 22] = bytes[central + 24] = '\0';  // recorded size 0, five bytes of data
+    });
+    std::unique_ptr<TStream> stream;
+    TZipHeader local;
+    TZipFile zip;
+    zip.Open(crc, zmRead);
+    ExpectRaises<EZipException>([&] { zip.Read(0, stream, local); },
+                                FromUtf8("エントリ empty.txt のデータが壊れています (CRC-32 が一致しません)"));
+    zip.Open(longer, zmRead);
+    ExpectRaises<EReadError>([&] { zip.Read(0, stream, local); }, L"ストリームからの読み取りエラー");
+    EXPECT_EQ(stream, nullptr);
+
+    WriteArchive(dir / "sound.zip", {{"empty.txt", ""}}, zcDeflated);
+    zip.Open(dir / "sound.zip", zmRead);
+    zip.Read(0, stream, local);
+    TBytesStream copy;
+    EXPECT_EQ(copy.CopyFrom(*stream, 0), 0);
+}

@@ -38,6 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
         NamePair{"カタカナ.txt", "ｶﾀｶﾅ.txt", false}, NamePair{"が.txt", "か.txt", false},
         NamePair{"ひらがな.txt", "ヒラガナ.txt", false}), CaseName());
 
+// A folder beside the one the path is relative to may be wanted (a backup
+// folder "..\\backups"); every other rule still holds.
+TEST(NameRuleTest, ParentSegmentsOnlyWhereAllowed) {
+    for (const wchar_t* name : {L"../backups", L"a/../../b", L"... /x"}) {
+        EXPECT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::Outside));
+        EXPECT_EQ(static_cast<int>(CheckRelativeName(name, true).Fault), static_cast<int>(TNameFault::None));
+    }
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(L"../a|b", true).Fault), static_cast<int>(TNameFault::ForbiddenCharacter));
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(L"../NUL", true).Fault), static_cast<int>(TNameFault::DeviceName));
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(L"C:/backups", true).Fault), static_cast<int>(TNameFault::Outside));
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(L"/backups", true).Fault), static_cast<int>(TNameFault::Outside));
+}
+
 TEST(FileNameKeyTest, IsTheBackslashFormInCapitals) {
     EXPECT_EQ(FileNameKey(L"a//./b.txt."), L"A\\B.TXT");
     EXPECT_EQ(FileNameKey(FromUtf8("日本/ａ.txt")), FromUtf8("日本\\Ａ.TXT"));
@@ -77,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"long~name.txt", F::None, ""}, NameRuleCase{"a~b.html", F::None, ""},
         NameRuleCase{"~$report.docx", F::None, ""}, NameRuleCase{"a~b.c.d", F::None, ""},
         NameRuleCase{"a b~1.txt", F::None, ""},
+        // '~' where Windows never puts it in a short name: not before digits
+        // at the end of the base.
+        NameRuleCase{"a~b.txt", F::None, ""}, NameRuleCase{"LONG~BJ3.DLL", F::None, ""},
+        NameRuleCase{"x~1a.txt", F::None, ""}, NameRuleCase{"x~.txt", F::None, ""},
+        // "." counts for nothing, as on Windows.
+        NameRuleCase{"./", F::None, ""}, NameRuleCase{"./bin/app.exe", F::None, ""}, NameRuleCase{"a/./b", F::None, ""},
+        NameRuleCase{"a/.", F::None, ""},
+        // Device names Windows has not.
+        NameRuleCase{"CLOCK$", F::None, ""}, NameRuleCase{"CONIN.txt", F::None, ""}, NameRuleCase{"conout$x", F::None, ""},
 
         NameRuleCase{"../x.txt", F::Outside, ".."}, NameRuleCase{"a/.. /x.txt", F::Outside, ".. "},
         NameRuleCase{"/x.txt", F::Outside, "/"}, NameRuleCase{"C:/x.txt", F::Outside, ":"},
@@ -91,11 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"com1.log", F::DeviceName, "com1.log"}, NameRuleCase{"LPT9", F::DeviceName, "LPT9"},
         NameRuleCase{"nul .txt", F::DeviceName, "nul .txt"}, NameRuleCase{"COM¹", F::DeviceName, "COM¹"},
 
-        NameRuleCase{"x.", F::TrailingDotOrSpace, "x."}, NameRuleCase{"dir /x.txt", F::TrailingDotOrSpace, "dir "},
-        NameRuleCase{"a../x.txt", F::TrailingDotOrSpace, "a.."}, NameRuleCase{"a/./b.txt", F::TrailingDotOrSpace, "."},
-        NameRuleCase{"name.txt ", F::TrailingDotOrSpace, "name.txt "},
+        NameRuleCase{"conin$", F::DeviceName, "conin$"}, NameRuleCase{"CONOUT$.txt", F::DeviceName, "CONOUT$.txt"},
+        NameRuleCase{"sub/CONIN$ .log", F::DeviceName, "CONIN$ .log"},
 
-        NameRuleCase{"LONG~BJ3.DLL", F::ShortNameAlias, "LONG~BJ3.DLL"},
+        NameRuleCase{"x.", F::TrailingDot, "x."}, NameRuleCase{"dir /x.txt", F::TrailingSpace, "dir "},
+        NameRuleCase{"a../x.txt", F::TrailingDot, "a.."}, NameRuleCase{"name.txt ", F::TrailingSpace, "name.txt "},
+        NameRuleCase{". /x.txt", F::TrailingSpace, ". "}, NameRuleCase{"a/ ./x.txt", F::TrailingDot, " ."},
+
+        NameRuleCase{"LONGAP~1.DLL", F::ShortNameAlias, "LONGAP~1.DLL"},
         NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
-        NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"}),
+        NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"},
+        NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });

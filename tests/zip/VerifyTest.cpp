@@ -47,11 +47,13 @@ TEST(VerifyTest, PathsAreInDirectoryOrderWithoutFolders) {
     EXPECT_EQ(OutputPaths(VerifyZipFile(Peer("python_sjis.zip"), dir.Path())),
               (std::vector<std::string>{"ソフト\\表.txt", "日本.txt", "ソフト\\予定表.csv"}));
 
-    // Names are mapped as extraction maps them: each '/' or '\' one '\'.
+    // Names are mapped as extraction maps them: each run of '/' or '\' one
+    // '\', "." segments left out.
     const std::wstring archive = dir / "names.zip";
-    WriteArchive(archive, {{"folder/", ""}, {"a//b.txt", "b"}, {"", "nameless"}, {"sub\\c.txt", "c"}, {"folder/d.txt", "d"}});
+    WriteArchive(archive, {{"folder/", ""}, {"a//b.txt", "b"}, {"", "nameless"}, {"sub\\c.txt", "c"},
+                           {"./folder/./d.txt", "d"}});
     EXPECT_EQ(OutputPaths(VerifyZipFile(archive, dir.Path())),
-              (std::vector<std::string>{"a\\\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
+              (std::vector<std::string>{"a\\b.txt", "sub\\c.txt", "folder\\d.txt"}));
 }
 
 struct ArchiveFault {
@@ -133,28 +135,33 @@ INSTANTIATE_TEST_SUITE_P(
         OutputNamesCase{"RepeatedSeparator", {"a/b.txt", "a//b.txt"},
                         "エントリ a/b.txt と a//b.txt は同じファイルに展開されます"},
         OutputNamesCase{"TrailingDot", {"x.txt", "X.TXT."},
-                        "エントリ名 X.TXT. の「X.TXT.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+                        "エントリ名 X.TXT. の「X.TXT.」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
         OutputNamesCase{"FullWidthLetters", {"日本/ａ.txt", "日本\\Ａ.TXT"},
                         "エントリ 日本/ａ.txt と 日本\\Ａ.TXT は同じファイルに展開されます"},
         OutputNamesCase{"FileWhereAFolderGoes", {"f", "F/g.txt"},
                         "エントリ f は、エントリ F/g.txt が作るフォルダと同じ名前のファイルです"},
         OutputNamesCase{"FolderEntryOverAFile", {"d/", "D"},
                         "エントリ D は、エントリ d/ が作るフォルダと同じ名前のファイルです"},
-        OutputNamesCase{"LastSegmentADot", {"a/x.txt", "a/."},
-                        "エントリ名 a/. の「.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
-        OutputNamesCase{"OnlyADot", {"."},
-                        "エントリ名 . の「.」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
         OutputNamesCase{"LastSegmentSpaces", {"a/x.txt", "a/ "},
-                        "エントリ名 a/  の「 」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
+                        "エントリ名 a/  の「 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"DotSegmentsCountForNothing", {"./bin/app.exe", "bin/app.exe"},
+                        "エントリ ./bin/app.exe と bin/app.exe は同じファイルに展開されます"},
+        OutputNamesCase{"DotAsAFileWhereAFolderGoes", {"a", "a/./b.txt"},
+                        "エントリ a は、エントリ a/./b.txt が作るフォルダと同じ名前のファイルです"},
         OutputNamesCase{"DeviceNameInAFolder", {"ok.txt", "sub/NUL.txt"},
                         "エントリ名 sub/NUL.txt の NUL.txt は Windows のデバイス名のため、ファイルやフォルダの名前にできません"},
         OutputNamesCase{"FolderEndingInASpace", {"ok.txt", "dir /x.txt"},
-                        "エントリ名 dir /x.txt の「dir 」は末尾がピリオドか空白のため、Windows ではその名前のまま作成できません"},
-        OutputNamesCase{"ShortNameAlias", {"LongApplication.dll", "LONG~BJ3.DLL"},
-                        "エントリ名 LONG~BJ3.DLL の LONG~BJ3.DLL は 8.3 形式の短い名前として別のファイルを指すおそれがあるため展開できません"},
+                        "エントリ名 dir /x.txt の「dir 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        OutputNamesCase{"ShortNameAlias", {"LongApplication.dll", "LONGAP~1.DLL"},
+                        "エントリ名 LONGAP~1.DLL の LONGAP~1.DLL は Windows が作る 8.3 形式の短い名前の形のため、別のファイルを指すおそれがあり展開できません"},
         OutputNamesCase{"DistinctFiles", {"a/b.txt", "a/c.txt", "ａ.txt", "a.txt", "ｶ.txt", "カ.txt"}, ""},
         OutputNamesCase{"FolderListedTwice", {"d/", "D/", "d/x.txt"}, ""},
-        OutputNamesCase{"DotsInsideNames", {"a.b/c", "c/.d", "e/f..g.txt"}, ""}),
+        OutputNamesCase{"DotsInsideNames", {"a.b/c", "c/.d", "e/f..g.txt"}, ""},
+        // As tar -a -cf release.zip . writes it: the folder itself, and every
+        // name below "./".
+        OutputNamesCase{"WrittenFromDot", {"./", "./bin/", "./bin/app.exe", "./readme.txt"}, ""},
+        OutputNamesCase{"LastSegmentADot", {"a/x.txt", "a/.", "."}, ""},
+        OutputNamesCase{"TildeNoShortNameHas", {"a~b.txt", "LongApplication.dll", "x~1a.dll"}, ""}),
     CaseName());
 
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
@@ -176,8 +183,64 @@ TEST(VerifyTest, DeepNameIsCheckedInProportionToItsLength) {
 #ifdef _WIN32
     EXPECT_THROW(VerifyZipFile(dir / "deep.zip", dir / "out"), EZipException);
 #else
-    const auto files = VerifyZipFile(dir / "deep.zip", dir / "out");
+    const std::vector<std::string> files = OutputPaths(VerifyZipFile(dir / "deep.zip", dir / "out"));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].Path.size(), name.size());
+    EXPECT_EQ(files[0].size(), name.size());
 #endif
+}
+
+// A name whose bytes are not text in the code page its flag names would be
+// unpacked under replacement characters: refused by its bytes, before
+// anything is written. FileName still decodes it.
+struct UndecodableCase {
+    const char* label;
+    const char* name;  // written with the UTF-8 flag, then patched
+    bool clearFlag;    // the flag taken away: read as Shift-JIS
+    size_t badByte;    // a byte of the name made 0xFF (npos: none)
+    const char* fault;
+    friend void PrintTo(const UndecodableCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class UndecodableNameTest : public ::testing::TestWithParam<UndecodableCase> {};
+
+TEST_P(UndecodableNameTest, IsRefusedByItsBytes) {
+    const auto& c = GetParam();
+    TTempFolder dir;
+    const std::wstring archive = dir / "names.zip";
+    WriteArchive(archive, {{c.name, "text"}});
+    PatchFirstEntry(archive, [&](std::string& bytes, size_t local, size_t central) {
+        if (c.clearFlag) {
+            bytes[local + 7] &= ~0x08;
+            bytes[central + 9] &= ~0x08;
+        }
+        if (c.badByte != std::string::npos) {
+            bytes[local + 30 + c.badByte] = '\xFF';
+            bytes[central + 46 + c.badByte] = '\xFF';
+        }
+    });
+    ExpectRaises<EZipException>([&] { VerifyZipFile(archive, dir / "out"); }, FromUtf8(c.fault));
+    ExpectRaises<EZipException>([&] { UnZip(archive, dir / "out"); }, FromUtf8(c.fault));
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    EXPECT_FALSE(zip.FileName(0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UndecodableNameTest,
+    ::testing::Values(
+        UndecodableCase{"Utf8WithoutItsFlag", "データ/説明.txt", true, std::string::npos,
+                        "エントリ名のバイト列 E3 83 87 E3 83 BC E3 82 BF 2F E8 AA AC E6 98 8E 2E 74 78 74 は "
+                        "Shift-JIS (UTF-8 フラグなし) として正しくないため、書かれたとおりの名前で展開できません"},
+        UndecodableCase{"BrokenUtf8WithTheFlag", "ab.txt", false, 0,
+                        "エントリ名のバイト列 FF 62 2E 74 78 74 は UTF-8 として正しくないため、書かれたとおりの名前で展開できません"}),
+    CaseName());
+
+// Shift-JIS written by a Japanese Windows, and UTF-8 with its flag, are text.
+TEST(UndecodableNameTest, ShiftJisAndFlaggedUtf8Pass) {
+    TTempFolder dir;
+    EXPECT_EQ(OutputPaths(VerifyZipFile(Peer("python_sjis.zip"), dir / "out")).size(), 3u);
+    WriteArchive(dir / "utf8.zip", {{"データ/説明.txt", "text"}});
+    EXPECT_EQ(OutputPaths(VerifyZipFile(dir / "utf8.zip", dir / "out")),
+              (std::vector<std::string>{"データ\\説明.txt"}));
 }

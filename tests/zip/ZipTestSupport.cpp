@@ -1,5 +1,7 @@
 #include "ZipTestSupport.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "ZipSJIS.h"
@@ -25,9 +27,23 @@ std::map<std::string, std::string> ReadTree(const std::wstring& folder) {
 std::string Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
 TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
-std::vector<std::string> OutputPaths(const std::vector<TZipOutputFile>& files) {
+void PatchFirstEntry(const std::wstring& archive,
+                     const std::function<void(std::string& bytes, size_t local, size_t central)>& patch) {
+    std::string bytes = ReadBytes(archive);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    patch(bytes, 0, central);
+    WriteBytes(archive, bytes);
+}
+
+std::vector<std::string> OutputPaths(TZipOutputs outputs) {
+    std::vector<std::pair<int32_t, std::string>> files;
+    outputs.Walk([&files](const TOutputNode& node) {
+        if (node.Kind == TOutputKind::File) files.emplace_back(node.Entry, ReplaceAll(std::string(node.PathUtf8), "/", "\\"));
+    });
+    std::sort(files.begin(), files.end());
     std::vector<std::string> paths;
-    for (const TZipOutputFile& file : files) paths.push_back(ToUtf8(file.Path));
+    for (auto& [entry, path] : files) paths.push_back(std::move(path));
     return paths;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,8 +29,14 @@ std::string Bytes(const TBytes& b);
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
                   TZipCompression compression = zcDeflated);
 TBytes ToBytes(const std::string& s);
-// The paths of files an unpacking would write, in UTF-8 and in their order.
-std::vector<std::string> OutputPaths(const std::vector<TZipOutputFile>& files);
+// Changes the bytes of an archive's first entry in place: patch gets the
+// whole file and the offsets of that entry's local and central headers.
+void PatchFirstEntry(const std::wstring& archive,
+                     const std::function<void(std::string& bytes, size_t local, size_t central)>& patch);
+
+// The paths of files an unpacking would write, in UTF-8 with '\' separators
+// and in the order of their entries.
+std::vector<std::string> OutputPaths(TZipOutputs outputs);
 
 // Counts the bytes read through it.
 class TCountingStream : public TStream {

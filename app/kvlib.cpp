@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Exceptions.h"
+#include "FileSystem.h"
 #include "Handles.h"
 #include "SysUtilsWin.h"
 
@@ -146,9 +147,7 @@ void ListFilesByMask(std::vector<std::wstring>& List, const std::wstring& Folder
     // The folder is searched in place rather than made the process's current
     // folder: the result is the same and no other code sees the change.
     if (Folder.empty() || !DirectoryExists(Folder)) return;
-    std::wstring pattern = Folder;
-    if (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
-    pattern += Mask;
+    const std::wstring pattern = IncludeTrailingDelimiter(Folder) + Mask;
 
     WIN32_FIND_DATAW found{};
     TFindHandle search(FindFirstFileW(pattern.c_str(), &found));

@@ -4,6 +4,7 @@
 // another exception, a sanitizer report) is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ZipSJIS.h"
@@ -47,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zip.FileNames();
     if (size <= kMaxVerifiedInput) {
         try {
-            zip.Verify(L"unpacked/");
+            TZipOutputs outputs = zip.Verify(L"unpacked/");
+            // What stands on disk, made up from the path: every rule of the
+            // walk gets its turn.
+            outputs.Walk([](const TOutputNode&) {}, L"unpacked", [](const std::wstring& path) {
+                const size_t hash = std::hash<std::wstring>()(path);
+                return TStanding{static_cast<TStanding::TKind>(hash % 3), (hash & 8) != 0, static_cast<int64_t>(hash & 0xFF)};
+            });
         } catch (const Exception&) {
         }
     }

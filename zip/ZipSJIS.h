@@ -54,7 +54,8 @@ public:
 
     // The stream hands out exactly the entry's recorded size, read from its
     // start onwards; the Read that reaches that size checks that the data
-    // ends there and that its CRC-32 is the recorded one.
+    // ends there and that its CRC-32 is the recorded one (for an empty
+    // entry, Read itself checks both).
     void Read(int32_t Index, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(const std::wstring& FileName, std::unique_ptr<TStream>& Stream, TZipHeader& LocalHeader);
     void Read(int32_t Index, TBytes& Bytes);

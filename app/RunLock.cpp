@@ -4,7 +4,6 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
-#include "ZipNames.h"
 
 namespace {
 constexpr const wchar_t* kRunLockName = L"_Tervast.lock";

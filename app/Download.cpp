@@ -7,7 +7,9 @@
 
 #include "Dialogs.h"
 #include "FileStream.h"
+#include "HeldRelease.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "RoomCheck.h"
 #include "ScopeExit.h"
 #include "SysUtilsWin.h"
@@ -29,8 +31,7 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form) {
         form.IdHTTP1WorkBegin(sender, mode, max);
     };
     http->OnWork = [&form](TObject* sender, TWorkMode mode, std::int64_t count) { form.IdHTTP1Work(sender, mode, count); };
-    // The release address is made https at start-up; no redirect may lead off it.
-    http->HttpsRedirectsOnly = true;
+    RequireHttps(*http);
     form.IdHTTP1 = http;
 }
 
@@ -52,7 +53,7 @@ bool HeadWithRetry(THttpClient& http, const std::wstring& address) {
     try {
         http.Head(address);
         return true;
-    } catch (const EHttpRedirectRefused&) {
+    } catch (const EHttpsRequired&) {
         throw;  // our own refusal, not a missing file: the user sees it as it is
     } catch (const std::exception&) {
         // Whatever else went wrong: only a failure whose last answer was a 302 gets a second try.
@@ -81,7 +82,7 @@ void ShowServerFileInfo(const std::wstring& address) {
     form.Memo1->Lines->Add(L"");
 }
 
-std::wstring DownloadLatestModule() {
+std::unique_ptr<THeldRelease> DownloadLatestModule() {
     TfrmAutoUpdateKorvane& form = *frmAutoUpdateKorvane;
     THttpClient& http = *form.IdHTTP1;
     form.Memo1->Lines->Clear();
@@ -92,7 +93,7 @@ std::wstring DownloadLatestModule() {
     TScopeExit closing([&http] { EndRequests(http); });
     if (!HeadWithRetry(http, address)) {
         MessageDlg(kServerFileNotFound, TMsgDlgType::mtInformation, mbOK);
-        return L"";
+        return nullptr;
     }
     // The GET goes to where the HEAD arrived, not to the release address.
     std::wstring finalAddress = http.URL.URI();
@@ -100,20 +101,23 @@ std::wstring DownloadLatestModule() {
     // An announced length that cannot fit is refused before the file is made.
     if (http.Response.ContentLength >= 0)
         CheckRoomForDownload(path, static_cast<uint64_t>(http.Response.ContentLength));
+    auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
+    // A download that fails is never resumed: what it wrote would only take room.
+    TScopeExit removePartial([&stream, &path] {
+        stream.reset();
+        DeleteFileW(path.c_str());
+    });
     {
-        auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
-        // A download that fails is never resumed: what it wrote would only take room.
-        TScopeExit removePartial([&stream, &path] {
-            stream.reset();
-            DeleteFileW(path.c_str());
-        });
         form.AStream = stream.get();
         TScopeExit streamGone([&form] { form.AStream = nullptr; });
         http.Get(finalAddress, *stream);
-        removePartial.Release();
     }
+    // The file the GET wrote stays open, unshared, until it is unpacked: no
+    // one can change it between the download and the check.
+    auto release = std::make_unique<THeldRelease>(std::move(stream));
+    removePartial.Release();
     form.StatusBar1->SetSimpleText(L"ダウンロード終了");
-    return path;
+    return release;
 }
 
 void TfrmAutoUpdateKorvane::IdHTTP1WorkBegin(TObject*, TWorkMode, std::int64_t AWorkCountMax) {

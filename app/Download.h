@@ -3,32 +3,36 @@
 // (TfrmAutoUpdateKorvane::IdHTTP1WorkBegin / IdHTTP1Work) live in Download.cpp.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TfrmAutoUpdateKorvane;
+class THeldRelease;
 class THttpClient;
 
 inline constexpr const wchar_t* kServerFileNotFound = L"指定したページまたはファイルが見つかりませんでした．";
 
-// Creates the window's HTTP client (owned by the window) and binds its work
-// events to the window's progress handlers.
+// Creates the window's HTTP client (owned by the window), sent to https
+// addresses only, and binds its work events to the window's progress
+// handlers.
 void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
 
 // HEAD of the address; fills Memo1 with the file's details, or shows the
-// not-found box. Raises a redirect off https, and what the repeated HEAD
+// not-found box. Raises an address off https, and what the repeated HEAD
 // after a 302 raises.
 void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
-// file in the tool's folder; the file's full path, or empty when the HEAD
-// step failed (the not-found box was shown). Raises EFCreateError when the
-// file cannot be created, a redirect off https, and what the repeated HEAD
-// and the GET raise (a body cut off included: nothing is asked for again).
-std::wstring DownloadLatestModule();
+// file in the tool's folder; that file held, still open from the GET (its
+// full path is the hold's FileName()), or null when the HEAD step failed
+// (the not-found box was shown). Raises EFCreateError when the file cannot
+// be created, an address off https, and what the repeated HEAD and the GET
+// raise (a body cut off included: nothing is asked for again).
+std::unique_ptr<THeldRelease> DownloadLatestModule();
 
 // The HEAD step of both: true when the address (or, after a failure with
 // status 302, the answer's Location) answered; false on any other failure.
-// A redirect off https (EHttpRedirectRefused) and a failure of the repeated
-// request are raised.
+// An address off https (EHttpsRequired, a redirect's EHttpRedirectRefused)
+// and a failure of the repeated request are raised.
 bool HeadWithRetry(THttpClient& http, const std::wstring& address);
 // The text of the address after its last '/', '\' or ':'.
 std::wstring DownloadFileName(const std::wstring& address);

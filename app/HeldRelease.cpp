@@ -5,8 +5,8 @@
 #include "Exceptions.h"
 #include "ZipFiles.h"
 
-THeldRelease::THeldRelease(const std::wstring& Archive)
-    : FFileName(Archive), FStream(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenReadDenyWrite)) {}
+THeldRelease::THeldRelease(std::unique_ptr<TFileStream> Archive)
+    : FFileName(Archive->FileName()), FStream(std::move(Archive)) {}
 
 TStream& THeldRelease::Archive() {
     if (!FStream) throw Exception(FormatText(L"%s はもう手放しています", {FFileName}));

@@ -1,6 +1,7 @@
-// The downloaded release, held open from the end of its download until it
-// has been unpacked. Others may read it, but no one can write, rename or
-// delete it meanwhile, and the check and the unpacking both read this one
+// The downloaded release, held from its download until it has been
+// unpacked: the download's own open file, never closed in between, and
+// opened without sharing, so that no one else can read, write, rename or
+// delete it meanwhile. The check and the unpacking both read this one
 // handle: what was checked is what is unpacked.
 #pragma once
 
@@ -12,8 +13,8 @@
 
 class THeldRelease {
 public:
-    // Raises EFOpenError naming the archive when it cannot be opened so.
-    explicit THeldRelease(const std::wstring& Archive);
+    // Takes over the open archive.
+    explicit THeldRelease(std::unique_ptr<TFileStream> Archive);
 
     const std::wstring& FileName() const { return FFileName; }
     // VerifyZipFile of the held archive into Folder.

@@ -58,6 +58,7 @@ std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& f
         {archive, FormatText(L"ダウンロードしたリリース自身 %s", {archive}), false},
         {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive}), false},
         {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder}), true},
+        {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock}), false},
     };
     std::vector<TGuarded> guarded;
     for (const auto& [path, named, isFolder] : paths) {

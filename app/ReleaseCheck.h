@@ -22,6 +22,7 @@ struct TRunFiles {
     std::wstring ToolExecutable;  // the running tool
     std::wstring BackupArchive;   // this run's backup, beside the target when the folder name is empty
     std::wstring BackupFolder;    // the folder whose generations are kept
+    std::wstring RunLock;         // the lock file that keeps other runs out
 };
 
 // What the checked release writes, as the later steps need it.

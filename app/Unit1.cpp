@@ -9,7 +9,7 @@
 
 #include "Download.h"
 #include "Exceptions.h"
-#include "Url.h"
+#include "HttpsOnly.h"
 
 TfrmAutoUpdateKorvane* frmAutoUpdateKorvane = nullptr;
 
@@ -60,9 +60,8 @@ void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
         ExitProcess(0);
     }
     // Nothing but https ever fetches a release; the tool ends as without an address.
-    if (!HasHttpsScheme(address)) {
-        MessageDlg(FormatText(L"最新アプリ場所 %s は https のアドレスではありません", {address}),
-                   TMsgDlgType::mtError, mbOK);
+    if (const std::wstring refusal = HttpsRefusal(address); !refusal.empty()) {
+        MessageDlg(refusal, TMsgDlgType::mtError, mbOK);
         ExitProcess(0);
     }
     // 7.

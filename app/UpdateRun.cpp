@@ -74,18 +74,18 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
 
     screen.SetStatus(L"最新版をダウンロード中...");
-    const std::wstring archive = DownloadLatestModule();
-    if (archive.empty()) return;
-    THeldRelease release(archive);
+    const std::unique_ptr<THeldRelease> release = DownloadLatestModule();
+    if (!release) return;
 
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
     const TCheckedRelease checked =
-        CheckRelease(release, ApplicationFolder(), executable,
+        CheckRelease(*release, ApplicationFolder(), executable,
                      {.ToolExecutable = ApplicationExeName(),
                       .BackupArchive = backupArchive,
-                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text())});
+                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
+                      .RunLock = runLock.FileName()});
     CheckRoomForUnpacking(ApplicationFolder(), checked.Files, checked.Freed);
 
     screen.SetStatus(L"アプリの終了を待っています...");
@@ -94,7 +94,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                            .BackupArchive = backupArchive,
                            .OtherFiles = checked.OtherFiles,
                            .OtherFileCount = checked.OtherFileCount},
-                          release, screen, StartUpdatedTarget);
+                          *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {
         screen.SetStatus(L"世代管理をしています...");

@@ -112,28 +112,27 @@ bool HttpAt(const std::wstring& text, size_t at, bool anyCase) {
     return true;
 }
 
-// Every U+0000 removed, then every "http:" replaced by "https:", found from
-// left to right; inserted text is not searched again.
-std::wstring Cleaned(std::wstring value, bool anyCase) {
-    std::erase(value, L'\0');
+}  // namespace
+
+std::wstring ReplaceHttpWithHttps(const std::wstring& text, bool anyCase) {
     std::wstring result;
-    result.reserve(value.size() + 8);
-    for (size_t i = 0; i < value.size();) {
-        if (HttpAt(value, i, anyCase)) {
+    result.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        if (HttpAt(text, i, anyCase)) {
             result += L"https:";
             i += 5;
         } else {
-            result += value[i++];
+            result += text[i++];
         }
     }
     return result;
 }
 
-}  // namespace
-
-std::wstring CleanVersionString(const std::wstring& value) { return Cleaned(value, false); }
-
-std::wstring ReleaseAddress(const std::wstring& value) { return Cleaned(value, true); }
+std::wstring CleanVersionString(const std::wstring& value) {
+    std::wstring text = value;
+    std::erase(text, L'\0');
+    return ReplaceHttpWithHttps(text, false);
+}
 
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,
                                   const std::wstring& Extension) {

@@ -45,12 +45,13 @@ std::wstring PadLeftWith(const std::wstring& Text, int32_t Width, const std::wst
 // Exception "情報の取得に失敗しました" when the translation table is missing.
 std::wstring GetVersionInfoString(const std::wstring& FileName, TVersionInfoKey Key);
 
+// Every "http:" replaced by "https:", found from left to right; inserted
+// text is not searched again. AnyCase: "http:" in any letter case, else in
+// exact case only.
+std::wstring ReplaceHttpWithHttps(const std::wstring& text, bool anyCase);
 // A version string as the tool shows and uses it: every U+0000 removed, then
 // every "http:" (exact case) replaced by "https:".
 std::wstring CleanVersionString(const std::wstring& value);
-// The release address from its version string: the same, but "http:" in any
-// letter case becomes "https:", so that no spelling goes out as plain HTTP.
-std::wstring ReleaseAddress(const std::wstring& value);
 
 // Folder\Stem_NN + Extension for the first NN from 01 that names no file.
 std::wstring MakeNumberedFileName(const std::wstring& Folder, const std::wstring& Stem,

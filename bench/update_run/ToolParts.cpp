@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "FileStream.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "ZipFiles.h"
 
 namespace bench {
@@ -17,7 +18,7 @@ double ZipFolder(const std::wstring& archive, const std::wstring& folder) {
 
 TFetchTimes FetchWithClient(const std::wstring& address, const std::wstring& file) {
     THttpClient http;
-    http.HttpsRedirectsOnly = true;
+    RequireHttps(http);
     int64_t received = 0;
     http.OnWork = [&received](TObject*, TWorkMode, int64_t count) { received = count; };
     // As the tool: a HEAD at start-up, closed, then the run's HEAD and GET.

@@ -31,11 +31,9 @@ std::wstring TFileStream::WriteFailure() const {
 
 TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std::wstring* nameInMessages)
     : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName) {
-    const bool readOnly = mode == TFileMode::fmOpenRead || mode == TFileMode::fmOpenReadDenyWrite;
-    DWORD access = readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    DWORD share = mode == TFileMode::fmOpenReadDenyWrite ? FILE_SHARE_READ : 0;
+    DWORD access = mode == TFileMode::fmOpenRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = mode == TFileMode::fmCreate ? CREATE_ALWAYS : OPEN_EXISTING;
-    FHandle = CreateFileW(fileName.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    FHandle = CreateFileW(fileName.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) RaiseOpenError(FNameInMessages, mode, static_cast<int>(GetLastError()));
 }
 
@@ -96,7 +94,7 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
     : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName) {
     int flags = O_CLOEXEC;
     if (mode == TFileMode::fmCreate) flags |= O_RDWR | O_CREAT | O_TRUNC;
-    else if (mode == TFileMode::fmOpenRead || mode == TFileMode::fmOpenReadDenyWrite) flags |= O_RDONLY;  // no sharing modes here
+    else if (mode == TFileMode::fmOpenRead) flags |= O_RDONLY;
     else flags |= O_RDWR;
     FHandle = ::open(ToUtf8(fileName).c_str(), flags, 0644);
     if (FHandle >= 0) {

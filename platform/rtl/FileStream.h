@@ -8,9 +8,7 @@
 enum class TFileMode {
     fmCreate,        // create or empty; read and write
     fmOpenRead,      // existing file, read only
-    fmOpenReadWrite,     // existing file, read and write
-    fmOpenReadDenyWrite  // existing file, read only; others may read it, but
-                         // not write, rename or delete it while it is open
+    fmOpenReadWrite  // existing file, read and write
 };
 
 class TFileStream : public TStream {

@@ -96,8 +96,9 @@ void SetDword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opti
 }  // namespace
 
 std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified) {
-    const bool strong = !ETag.empty() && !ETag.starts_with(L"W/");
-    return strong ? ETag : LastModified;
+    // A date may stand in only where there is no entity tag at all.
+    if (ETag.empty()) return LastModified;
+    return ETag.starts_with(L"W/") ? std::wstring() : ETag;
 }
 
 struct THttpClient::TSession {
@@ -118,19 +119,13 @@ TUri THttpClient::Target(const std::wstring& address) const {
     return HasScheme(address) || FAnswerUrl.Host.empty() ? TUri(address) : FAnswerUrl.Resolve(address);
 }
 
-void THttpClient::CheckRedirect(const TUri& target) const {
-    if (HttpsRedirectsOnly && !target.IsSecure()) throw EHttpRedirectRefused(target.URI());
+void THttpClient::Head(const std::wstring& address) { DoRequest(L"HEAD", Target(address), false, nullptr); }
+
+void THttpClient::HeadLocation() { DoRequest(L"HEAD", Target(Response.Location), true, nullptr); }
+
+void THttpClient::Get(const std::wstring& address, TStream& stream) {
+    DoRequest(L"GET", Target(address), false, &stream);
 }
-
-void THttpClient::Head(const std::wstring& address) { DoRequest(L"HEAD", Target(address), nullptr); }
-
-void THttpClient::HeadLocation() {
-    TUri target = Target(Response.Location);
-    CheckRedirect(target);
-    DoRequest(L"HEAD", std::move(target), nullptr);
-}
-
-void THttpClient::Get(const std::wstring& address, TStream& stream) { DoRequest(L"GET", Target(address), &stream); }
 
 THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target, const std::wstring& extraHeaders) {
     if (!FSession) {
@@ -188,8 +183,9 @@ THttpClient::TExchange THttpClient::Send(const wchar_t* verb, const TUri& target
     return x;
 }
 
-void THttpClient::DoRequest(const wchar_t* verb, TUri target, TStream* body) {
+void THttpClient::DoRequest(const wchar_t* verb, TUri target, bool redirected, TStream* body) {
     for (int followed = 0;;) {
+        if (OnRequestTarget) OnRequestTarget(target, redirected);
         URL = target;
         TExchange x = Send(verb, target, L"");
         HINTERNET request = x.Request.Get();
@@ -206,7 +202,7 @@ void THttpClient::DoRequest(const wchar_t* verb, TUri target, TStream* body) {
         if (redirect && followed + 1 < RedirectMaximum) {
             ++followed;
             target = target.Resolve(Response.Location);
-            CheckRedirect(target);
+            redirected = true;
             continue;
         }
         if (redirect) return;  // the limit makes this answer the request's answer

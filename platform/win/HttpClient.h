@@ -37,8 +37,9 @@ struct THttpResponse {
 };
 
 // What the If-Range of a continuation may name, from the first answer's
-// ETag and Last-Modified as sent: a strong ETag, else Last-Modified; empty
-// when there is neither (a weak ETag does not promise the same bytes).
+// ETag and Last-Modified as sent: a strong ETag; Last-Modified only when the
+// answer has no ETag; empty otherwise (a weak ETag does not promise the same
+// bytes, and a date must not stand in for an entity tag).
 std::wstring IfRangeValidator(const std::wstring& ETag, const std::wstring& LastModified);
 
 // The work events pass the client itself as ASender.
@@ -50,9 +51,11 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     bool HandleRedirects = false;
-    // A redirect to an address that is not https is not followed: the request
-    // raises EHttpRedirectRefused naming that address, and sends nothing there.
-    bool HttpsRedirectsOnly = false;
+    // Called with each address before a request is sent there: the address
+    // of each Head and Get, then every redirect followed and the Location of
+    // HeadLocation (Redirected true for these). It refuses an address by
+    // raising: the request ends with that exception and nothing is sent there.
+    std::function<void(const TUri& Target, bool Redirected)> OnRequestTarget;
     int RedirectMaximum = 15;  // an answer that would be this redirect is the request's answer
     unsigned ConnectTimeout = 30000;  // ms, per connection attempt
     unsigned ReadTimeout = 30000;     // ms, per send and per receive
@@ -66,7 +69,7 @@ public:
     // Location) is taken relative to the address of the last answer.
     void Head(const std::wstring& address);
     // Sends HEAD to the Location of the last answer, relative to that answer's
-    // address. That is following a redirect, so HttpsRedirectsOnly applies.
+    // address. That is following a redirect, for OnRequestTarget too.
     void HeadLocation();
     // Sends GET and writes a 2xx answer's body into the stream from its
     // position. An announced length is reserved in the stream first; on any
@@ -86,8 +89,7 @@ private:
     struct TSession;
     struct TExchange;
     TUri Target(const std::wstring& address) const;
-    void CheckRedirect(const TUri& target) const;
-    void DoRequest(const wchar_t* verb, TUri target, TStream* body);
+    void DoRequest(const wchar_t* verb, TUri target, bool redirected, TStream* body);
     TExchange Send(const wchar_t* verb, const TUri& target, const std::wstring& extraHeaders);
     void ReadBody(TExchange& exchange, const TUri& target, TStream& body);
     TCookieJar FCookies;

@@ -1,7 +1,6 @@
 // Failures of the HTTP client. EHttpError: the request got no usable answer
 // (no connection, TLS, time limit, a body cut short, a bad address).
 // EHttpProtocolException: the server answered with a status that fails.
-// EHttpRedirectRefused: a redirect would have left https.
 #pragma once
 
 #include <string>
@@ -27,15 +26,4 @@ public:
 
 private:
     int FErrorCode;
-};
-
-class EHttpRedirectRefused : public EHttpError {
-public:
-    explicit EHttpRedirectRefused(std::wstring address)
-        : EHttpError(L"https でないアドレスへの転送は拒否しました: " + address), FAddress(std::move(address)) {}
-    // The address the redirect named, resolved.
-    const std::wstring& Address() const noexcept { return FAddress; }
-
-private:
-    std::wstring FAddress;
 };

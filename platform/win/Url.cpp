@@ -64,10 +64,6 @@ bool HasScheme(const std::wstring& reference) {
     return true;
 }
 
-bool HasHttpsScheme(const std::wstring& address) {
-    return HasScheme(address) && Lower(address.substr(0, address.find(L':'))) == L"https";
-}
-
 TUri::TUri(const std::wstring& address) {
     if (!HasScheme(address)) BadAddress(address, L"スキームがありません");
     auto colon = address.find(L':');

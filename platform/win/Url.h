@@ -35,5 +35,3 @@ public:
 
 // True when the text starts with a scheme ("name:"), so it is no relative reference.
 bool HasScheme(const std::wstring& reference);
-// True when the address's scheme is https, in any letter case.
-bool HasHttpsScheme(const std::wstring& address);

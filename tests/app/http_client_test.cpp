@@ -1,5 +1,6 @@
 // THttpClient against the local HTTPS test server: status and redirect rules,
-// answer headers, the body into a stream with progress, failures, TLS checks.
+// answer headers, the body into a stream with progress, failures, TLS checks,
+// the addresses it is sent to vetted, and the tool's https-only rule on it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include "CaseNames.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "Raises.h"
 #include "Url.h"
 #include "http_test_support.h"
@@ -360,8 +362,9 @@ TEST(GetBody, PastTwoGibibytesCompletes) {
 }
 
 // The continuation names the bytes it continues only by a strong validator:
-// a weak ETag may stand for other bytes of the same meaning, and without any
-// the body ends as a cut one does.
+// a weak ETag may stand for other bytes of the same meaning, a date may not
+// stand in for an entity tag the server sent, and without a validator the
+// body ends as a cut one does.
 struct ValidatorCase {
     const char* Name;
     const wchar_t* ETag;
@@ -381,14 +384,74 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValidatorCase{"StrongETagBeforeLastModified", L"\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"\"v1\""},
         ValidatorCase{"StrongETagAlone", L"\"v1\"", L"", L"\"v1\""},
-        ValidatorCase{"WeakETagGivesWayToLastModified", L"W/\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT",
-                      L"Tue, 15 Nov 1994 08:12:31 GMT"},
+        ValidatorCase{"WeakETagLeavesNoneThoughLastModifiedCame", L"W/\"v1\"", L"Tue, 15 Nov 1994 08:12:31 GMT",
+                      L""},
         ValidatorCase{"WeakETagAloneIsNone", L"W/\"v1\"", L"", L""},
         ValidatorCase{"LastModifiedAlone", L"", L"Tue, 15 Nov 1994 08:12:31 GMT", L"Tue, 15 Nov 1994 08:12:31 GMT"},
         ValidatorCase{"NoneAtAll", L"", L"", L""}),
     CaseName());
 
-// ---- redirects never leave https (when asked) ----
+// ---- every address vetted before a request goes there ----
+
+// The first address of each request, each redirect and the Location followed
+// by hand, in that order; a refusal ends the request before that address.
+TEST(RequestTarget, EachIsVettedBeforeAnythingGoesThere) {
+    std::string tag = UniqueTag();
+    const std::wstring file = ServerBase() + L"/file/10/" + FromUtf8(tag) + L"/app.zip";
+    THttpClient http;
+    http.HandleRedirects = true;
+    std::vector<std::string> seen;
+    std::wstring refused;
+    http.OnRequestTarget = [&](const TUri& target, bool redirected) {
+        seen.push_back(ToUtf8(target.URI()) + (redirected ? " (redirect)" : ""));
+        if (target.URI() == refused) throw Exception(L"refused");
+    };
+    http.Head(ServerBase() + L"/redirect/302/2/file/10/" + FromUtf8(tag) + L"/app.zip");
+    refused = file;
+    TBytesStream out;
+    EXPECT_THROW(http.Get(file, out), Exception);
+    http.HandleRedirects = false;
+    EXPECT_THROW(http.Head(ServerBase() + L"/to/302?u=../file/10/" + FromUtf8(tag) + L"/app.zip"),
+                 EHttpProtocolException);
+    EXPECT_THROW(http.HeadLocation(), Exception);
+    const std::string base = ToUtf8(ServerBase());
+    EXPECT_EQ(seen, (std::vector<std::string>{base + "/redirect/302/2/file/10/" + tag + "/app.zip",
+                                             base + "/redirect/302/1/file/10/" + tag + "/app.zip (redirect)",
+                                             ToUtf8(file) + " (redirect)", ToUtf8(file),
+                                             base + "/to/302?u=../file/10/" + tag + "/app.zip",
+                                             ToUtf8(file) + " (redirect)"}));
+    std::vector<std::string> requests;
+    for (const auto& line : ServerLog(tag)) requests.push_back(line[0] + " " + line[1]);
+    EXPECT_EQ(requests, (std::vector<std::string>{"HEAD /redirect/302/2/file/10/" + tag + "/app.zip",
+                                                  "HEAD /redirect/302/1/file/10/" + tag + "/app.zip",
+                                                  "HEAD /file/10/" + tag + "/app.zip",
+                                                  "HEAD /to/302?u=../file/10/" + tag + "/app.zip"}));
+}
+
+// ---- the tool's rule: never an address that is not https ----
+
+// The address asked for is refused as the start-up refuses a release address.
+TEST(HttpsOnly, APlainAddressIsNeverAskedFor) {
+    for (bool get : {false, true}) {
+        SCOPED_TRACE(get ? "GET" : "HEAD");
+        std::string tag = UniqueTag();
+        const std::wstring address =
+            L"http://localhost:" + std::to_wstring(ServerPort("http")) + L"/file/10/" + FromUtf8(tag) + L"/app.zip";
+        THttpClient http;
+        RequireHttps(http);
+        TBytesStream out;
+        ExpectRaises<EHttpsRequired>(
+            [&] {
+                if (get) http.Get(address, out);
+                else http.Head(address);
+            },
+            [&](const EHttpsRequired& e) {
+                EXPECT_EQ(e.Address(), address);
+                EXPECT_EQ(ToUtf8(e.Message()), ToUtf8(L"最新アプリ場所 " + address + L" は https のアドレスではありません"));
+            });
+        EXPECT_TRUE(ServerLog(tag).empty());
+    }
+}
 
 struct RefusedCase {
     const char* name;
@@ -406,7 +469,7 @@ TEST_P(RedirectToPlainHttp, IsRefusedAndNothingGoesThere) {
     std::string tag = UniqueTag(), plain = std::to_string(ServerPort("http"));
     THttpClient http;
     http.HandleRedirects = true;
-    http.HttpsRedirectsOnly = true;
+    RequireHttps(http);
     std::wstring address = ServerBase() + FromUtf8(ReplaceAll(ReplaceAll(c.route, "{plain}", plain), "{tag}", tag));
     std::wstring refused = L"http://localhost:" + FromUtf8(plain) + FromUtf8(ReplaceAll(c.refused, "{tag}", tag));
     TBytesStream out;
@@ -456,7 +519,7 @@ TEST_P(RedirectFollowed, ReachesTheFileWithHeadAndGet) {
                                 "{tag}", tag);
     THttpClient http;
     http.HandleRedirects = true;
-    http.HttpsRedirectsOnly = c.httpsOnly;
+    if (c.httpsOnly) RequireHttps(http);
     http.Head(ServerBase() + FromUtf8(route));
     EXPECT_EQ(http.ResponseCode, 200);
     TBytesStream out;
@@ -475,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FollowedCase{"SchemeRelative", true, "/to/302?u=//localhost:{https}/file/10/{tag}/app.zip", "https"},
                     FollowedCase{"AbsoluteHttps", true, "/to/302?u=https://localhost:{https}/file/10/{tag}/app.zip",
                                  "https"},
-                    // Off by default: the rule is the caller's choice.
+                    // The rule is the tool's: the client alone follows them.
                     FollowedCase{"PlainWhenNotAsked", false, "/plain/302/file/10/{tag}/app.zip", "http"}),
     CaseName());
 
@@ -493,7 +556,7 @@ TEST_P(HeadLocation, FollowsTheLastAnswerUnderTheSameRule) {
     const LocationCase& c = GetParam();
     std::string tag = UniqueTag();
     THttpClient http;
-    http.HttpsRedirectsOnly = true;
+    RequireHttps(http);
     EXPECT_THROW(http.Head(ServerBase() + FromUtf8(ReplaceAll(c.route, "{tag}", tag))), EHttpProtocolException);
     ASSERT_EQ(http.ResponseCode, 302);
     if (c.refused) {

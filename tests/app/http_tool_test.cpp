@@ -17,7 +17,9 @@
 #include "Files.h"
 #include "FixturePaths.h"
 #include "Forms.h"
+#include "HeldRelease.h"
 #include "HttpClient.h"
+#include "HttpsOnly.h"
 #include "Raises.h"
 #include "SysUtilsWin.h"
 #include "TempFolder.h"
@@ -195,7 +197,7 @@ protected:
         for (const auto& f : cleanup) DeleteFileW(f.c_str());
     }
 
-    std::wstring Run(const std::string& path) {
+    std::unique_ptr<THeldRelease> Run(const std::string& path) {
         form->editAutoupdateFileURL->SetText(ServerBase() + FromUtf8(path));
         return DownloadLatestModule();
     }
@@ -220,9 +222,11 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     std::wstring expected = InToolFolder("app_1.2.zip");
     // An older, longer file of that name is replaced.
     WriteBytes(expected, std::string(5000000, 'x'));
-    std::wstring path = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
-    EXPECT_EQ(path, expected);
-    auto bytes = ReadFile(path);
+    std::unique_ptr<THeldRelease> held = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->FileName(), expected);
+    held.reset();
+    auto bytes = ReadFile(expected);
     EXPECT_EQ(bytes.size(), 3000000u);
     EXPECT_EQ(FirstPatternMismatch(bytes), -1);
     EXPECT_EQ(form->StatusBar1->SimpleText(), L"ダウンロード終了");
@@ -252,8 +256,9 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
 // most every 50 ms or so, from the first block on, and the end.
 TEST_F(Download, ProgressIsShownAtAPaceAndAtTheEnd) {
     std::string tag = UniqueTag();
-    std::wstring path = Run("/file/30000000/" + tag + "/" + tag + ".zip");
-    EXPECT_EQ(path, InToolFolder(tag + ".zip"));
+    std::unique_ptr<THeldRelease> held = Run("/file/30000000/" + tag + "/" + tag + ".zip");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->FileName(), InToolFolder(tag + ".zip"));
     ASSERT_GT(seen.Counts.size(), 20u);
     size_t shown = 0;
     for (size_t i = 0; i < seen.Counts.size(); ++i) shown += seen.Positions[i] == seen.Counts[i];
@@ -267,19 +272,42 @@ TEST_F(Download, ProgressIsShownAtAPaceAndAtTheEnd) {
 
 TEST_F(Download, BodyWithoutLengthCountsDownNothing) {
     std::string tag = UniqueTag();
-    std::wstring path = Run("/chunked/500000/" + tag + "/" + tag + ".zip");
-    EXPECT_EQ(path, InToolFolder(tag + ".zip"));
-    EXPECT_EQ(ReadFile(path).size(), 500000u);
+    std::unique_ptr<THeldRelease> held = Run("/chunked/500000/" + tag + "/" + tag + ".zip");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->FileName(), InToolFolder(tag + ".zip"));
+    held.reset();
+    EXPECT_EQ(ReadFile(InToolFolder(tag + ".zip")).size(), 500000u);
     EXPECT_EQ(seen.Max, 0);
     ASSERT_FALSE(seen.Texts.empty());
     EXPECT_EQ(seen.Texts.back(), L"残り　0 バイト");
     EXPECT_EQ(form->StatusBar1->SimpleText(), L"ダウンロード終了");
 }
 
+// The file the GET wrote is handed on still open and unshared: from the
+// moment the download returns, no one else can read, change, rename or
+// delete it until the hold lets it go.
+TEST_F(Download, HandsItsFileOnStillHeld) {
+    std::string tag = UniqueTag();
+    const std::wstring file = InToolFolder(tag + ".zip");
+    std::unique_ptr<THeldRelease> held = Run("/file/100000/" + tag + "/" + tag + ".zip");
+    ASSERT_TRUE(held);
+    const DWORD anyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}, DWORD{DELETE}}) {
+        SetLastError(0);
+        TKernelHandle other(CreateFileW(file.c_str(), access, anyShare, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(other) << "opened for access " << std::hex << access;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << std::hex << access;
+    }
+    EXPECT_FALSE(DeleteFileW(file.c_str()));
+    EXPECT_FALSE(MoveFileExW(file.c_str(), (file + L".moved").c_str(), 0));
+    held.reset();
+    EXPECT_EQ(ReadFile(file).size(), 100000u);
+}
+
 TEST_F(Download, NotFoundShowsTheBoxAndGivesNoFile) {
     TBoxWatcher boxes;
     std::string tag = UniqueTag();
-    EXPECT_EQ(Run("/status/404/" + tag + "/app.zip"), L"");
+    EXPECT_EQ(Run("/status/404/" + tag + "/app.zip"), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kServerFileNotFound});
     EXPECT_EQ(form->StatusBar1->SimpleText(), L"");

@@ -72,8 +72,9 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
     }
     const TRunFiles run{.ToolExecutable = Folder + L"\\_Tervast64.exe",
                         .BackupArchive = Folder + L"\\" + c.BackupArchive,
-                        .BackupFolder = Folder + L"\\korvane_bkup"};
-    THeldRelease release(Archive);
+                        .BackupFolder = Folder + L"\\korvane_bkup",
+                        .RunLock = Folder + L"\\_Tervast.lock"};
+    THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
     if (!c.Refused) {
         // Every file it writes, in order, and the first five besides the
         // executable by name.
@@ -124,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"BackupLeftUnmoved", {L"$$$_create.zip"},
                   L"$$$_create.zip はこの実行のバックアップ %s\\$$$_create.zipに書き込もうとしています",
                   L"$$$_create.zip"},
+        GuardCase{"RunLock", {L"_tervast.LOCK"},
+                  L"_tervast.LOCK はこの実行のロックファイル %s\\_Tervast.lockに書き込もうとしています"},
         GuardCase{"FolderByItsShortName", {L"_Tervast64.exe"},
                   L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています",
                   L"korvane_bkup\\260101_01.zip", true},
@@ -171,9 +174,10 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
     }
     const TRunFiles run{.ToolExecutable = folder / L"_Tervast64.exe",
                         .BackupArchive = folder / L"korvane_bkup/260101_01.zip",
-                        .BackupFolder = folder / L"korvane_bkup"};
+                        .BackupFolder = folder / L"korvane_bkup",
+                        .RunLock = folder / L"_Tervast.lock"};
     {
-        THeldRelease release(archive);
+        THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
         if (!c.Refused) {
             EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).Files.size(), c.Entry.ends_with(L"/") ? 1u : 2u);
         } else {

@@ -1,10 +1,13 @@
 // What a run of the real tool refuses, end to end under Wine with a running
 // target and the local HTTPS test server: releases that would write what
 // Windows cannot create or what the run itself needs, a second run in the
-// same folder, a release address that would go out as plain HTTP.
+// same folder (under any spelling of it), a release address that would go
+// out as plain HTTP.
 #include <algorithm>
+#include <filesystem>
 
 #include "CaseNames.h"
+#include "FileSystem.h"
 #include "Files.h"
 #include "http_test_support.h"
 #include "update_run_support.h"
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FolderEntryWhereAFileStands", {L"logs/"}, L"フォルダ logs を作る場所にはファイル", L"logs"},
         RefusalCase{"DownloadedArchive", {L"{archive}"}, L"{archive} はダウンロードしたリリース自身"},
         RefusalCase{"ThisRunsBackup", {L"korvane_bkup/{today}_01.zip"},
-                    L"korvane_bkup\\{today}_01.zip はこの実行のバックアップ"}),
+                    L"korvane_bkup\\{today}_01.zip はこの実行のバックアップ"},
+        RefusalCase{"RunLock", {L"_Tervast.lock"}, L"_Tervast.lock はこの実行のロックファイル"}),
     CaseName());
 
 // The tool turns "HTTP:" into "https:" as it does "http:": the release comes
@@ -145,14 +149,39 @@ TEST_F(UpdateRun, UpperCaseHttpAddressReachesTheHttpsServer) {
     for (const auto& line : log) EXPECT_EQ(line.at(5), "https") << line.at(0);
 }
 
-// A second instance in the same folder cannot start a run while one waits
-// for the target, nor after it completed until that process has ended: it
-// makes no backup and downloads nothing, and the first run completes.
-TEST_F(UpdateRun, SecondInstanceIsRefusedBeforeItsBackup) {
+// A second instance in the same folder, however it spells the folder,
+// cannot start a run while one waits for the target, nor after it completed
+// until that process has ended: it makes no backup and downloads nothing,
+// and the first run completes. The tool is installed in the folder that the
+// folder_spellings fixture makes reachable through a drive letter and a
+// symbolic link.
+struct SecondSpellingCase {
+    const char* Name;
+    const wchar_t* SpelledAs;  // what stands for the fixture's folder
+    friend void PrintTo(const SecondSpellingCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class SecondInstance : public UpdateRun, public testing::WithParamInterface<SecondSpellingCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::create_directories(ToFsPath(InstallRoot())));
+        UpdateRun::SetUp();
+    }
+    std::wstring InstallRoot() const override { return FInstallRoot; }
+    std::wstring Spelled(const std::wstring& path) const {
+        const std::wstring folder = TERVAST_SPELLED;
+        return GetParam().SpelledAs + path.substr(folder.size());
+    }
+
+private:
+    const std::wstring FInstallRoot = std::wstring(TERVAST_SPELLED) + L"\\runs\\" + FromUtf8(UniqueTag());
+};
+
+TEST_P(SecondInstance, IsRefusedBeforeItsBackup) {
     PublishNewTarget();
     TWaitingRun run(*this);
-    TTool second(Tool, Target);
-    const std::wstring refusal = L"このツールのフォルダ " + AppDir +
+    TTool second(Spelled(Tool), Spelled(Target));
+    const std::wstring refusal = L"このツールのフォルダ " + Spelled(AppDir) +
                                  L"\\ では別のバージョンアップが実行中です。それが終わってから開始してください.";
     second.Start();
     EXPECT_EQ(ToUtf8(second.ErrorBox()), ToUtf8(refusal));
@@ -167,10 +196,17 @@ TEST_F(UpdateRun, SecondInstanceIsRefusedBeforeItsBackup) {
     second.Start();
     EXPECT_EQ(ToUtf8(second.ErrorBox()), ToUtf8(refusal));
     ExpectCompleted(run.Tool);
+    EXPECT_FALSE(IsFile(AppDir + L"\\_Tervast.lock")) << "the lock outlives its process";
     EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"})) << "a second backup";
     EXPECT_EQ(Gets(Release), 1) << "a second download";
     EXPECT_TRUE(IsWindowEnabled(second.Named(L"bbtnStart")));
     EXPECT_EQ(second.Close(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lock, SecondInstance,
+                         testing::Values(SecondSpellingCase{"SameSpelling", TERVAST_SPELLED},
+                                         SecondSpellingCase{"ThroughADriveLetter", TERVAST_SPELLED_DRIVE},
+                                         SecondSpellingCase{"ThroughASymbolicLink", TERVAST_SPELLED_LINK}),
+                         CaseName());
 
 }  // namespace

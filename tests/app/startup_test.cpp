@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "FixturePaths.h"
 #include "Forms.h"
+#include "HttpsOnly.h"
 #include "SysUtilsWin.h"
 #include "TempFolder.h"
 #include "Texts.h"

@@ -79,7 +79,7 @@ public:
     // The step's error, empty when it completed.
     std::wstring Run() {
         try {
-            THeldRelease release(Archive);
+            THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
             WaitForExitAndExtract(Replacement, release, Screen, [this](const std::wstring& executable) {
                 Started.push_back(executable);
                 if (StartFailures > 0) {
@@ -238,9 +238,9 @@ TEST_F(UpdateStep, GivingUpTheWaitLeavesEverythingAsItWas) {
     EXPECT_TRUE(Started.empty());
 }
 
-// From before the wait to the end of the unpacking no one else can change
-// the release that was checked: it can be read, but neither written nor
-// replaced, renamed or deleted.
+// From before the wait to the end of the unpacking no one else can touch
+// the release that was checked: it can be neither read nor written,
+// replaced, renamed or deleted (held unshared, as the download hands it on).
 TEST_F(UpdateStep, ReleaseCannotBeChangedWhileItIsHeld) {
     Held = Lock(Target);
     ASSERT_TRUE(Held);
@@ -256,7 +256,7 @@ TEST_F(UpdateStep, ReleaseCannotBeChangedWhileItIsHeld) {
         EXPECT_FALSE(writer) << "opened for writing";
         TKernelHandle reader(
             CreateFileW(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        EXPECT_TRUE(reader) << "others may read it";
+        EXPECT_FALSE(reader) << "opened for reading";
         Held.Reset();
         return true;
     };

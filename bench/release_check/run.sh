@@ -16,30 +16,9 @@ fi
 count=${1:-65535}
 length=${2:-200}
 tries=${3:-3}
-build=${TERVAST_BUILD:-build/win}
-cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build $build --target release_check_bench _Tervast64 ca_trust fixture_japanese fixture_new_target -j"$(nproc)" >/dev/null
-scripts/wine-prefix.sh
-source scripts/wine-env.sh
-state=$PWD/$build/bench-check-state
-work=$(mktemp -d /tmp/rc.XXXX)
-bench=$build/bench/release_check/release_check_bench.exe
-fixtures=$build/tests/fixtures
-cleanup() {
-  bash tests/server/server.sh stop "$state" $build/tests/server/ca_trust.exe >/dev/null 2>&1 || true
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-win() { echo "Z:${1//\//\\}"; }
-run() {
-  local out
-  out=$(scripts/wine-run.sh "$bench" "$@") || { echo "$out" >&2; exit 1; }
-  tr -d '\r' <<<"$out" | grep -E '^[0-9][0-9. ]*$' || true
-}
-
-wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
-port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
+source bench/wine-bench.sh
+bench_start "$build/bench/release_check/release_check_bench.exe" bench-check-state \
+  release_check_bench _Tervast64 fixture_japanese fixture_new_target
 python3 bench/release_check/make_names_release.py "$state/static/names.zip" "$count" "$length" \
   "$fixtures/fixture_new_target.exe"
 echo "release $(stat -c %s "$state/static/names.zip") bytes"
@@ -53,10 +32,6 @@ for _ in $(seq "$tries"); do
   read -r s p < <(run click "$(win "$work/a/_Tervast64.exe")" "$(win "$work/a/target.exe")")
   seconds+=("$s") peaks+=("$p")
 done
-best() { printf '%s\n' "$@" | sort -g | head -1; }
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
-}
 echo "each try: seconds ${seconds[*]}; peak MiB ${peaks[*]}"
 echo "click to message window: best $(best "${seconds[@]}") s [median $(median "${seconds[@]}")] (target 30 s or less)"
 echo "the tool's peak memory: best $(best "${peaks[@]}") MiB [median $(median "${peaks[@]}")] (target 400 MB or less)"

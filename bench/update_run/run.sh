@@ -20,31 +20,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 mb=${1:-100}
 tries=${2:-3}
-build=${TERVAST_BUILD:-build/win}
-cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build $build --target update_run_bench _Tervast64 ca_trust fixture_japanese fixture_new_target -j"$(nproc)" >/dev/null
-scripts/wine-prefix.sh
-source scripts/wine-env.sh
-state=$PWD/$build/bench-update-state
-work=$(mktemp -d)
-bench=$build/bench/update_run/update_run_bench.exe
-fixtures=$build/tests/fixtures
-cleanup() {
-  bash tests/server/server.sh stop "$state" $build/tests/server/ca_trust.exe >/dev/null 2>&1 || true
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-win() { echo "Z:${1//\//\\}"; }
-run() {
-  local out
-  out=$(scripts/wine-run.sh "$bench" "$@") || { echo "$out" >&2; exit 1; }
-  # Only the figures: Wine may add lines of its own.
-  tr -d '\r' <<<"$out" | grep -E '^[0-9][0-9. ]*$' || true
-}
-
-wineserver -k 2>/dev/null || true; wineserver -w; wineserver -p
-port=$(bash tests/server/server.sh start "$state" $build/tests/server/ca_trust.exe | awk '$1 == "https" {print $2}')
+source bench/wine-bench.sh
+bench_start "$build/bench/update_run/update_run_bench.exe" bench-update-state \
+  update_run_bench _Tervast64 fixture_japanese fixture_new_target
 url="https://localhost:$port/static/release.zip"
 
 # The installed target and the release (a newer target, zipped by Info-ZIP).
@@ -80,10 +58,6 @@ done
 cmp -s "$work/unzip/target.exe" "$work/release/target.exe" || { echo "UnZip gave another file"; exit 1; }
 
 # Best and median of the tries of each figure, and their ratios.
-best() { printf '%s\n' "$@" | sort -g | head -1; }
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
-}
 sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.3f", s }' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 declare -A B M

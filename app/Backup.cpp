@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BackupFolderName.h"
 #include "Exceptions.h"
 #include "Handles.h"
 #include "SysUtilsWin.h"
@@ -72,6 +73,29 @@ void RemoveEmptyFolder(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// What an earlier run left stops this one before it makes anything: the
+// temporary archive may be the only backup of an older version, and what
+// stands in the copy folder would be packed into this run's backup.
+void RefuseLeftovers(const std::wstring& tempArchive, const std::wstring& tempFolder) {
+    if (FileExists(tempArchive))
+        throw EInOutError(FormatText(L"前の実行が残したバックアップの一時ファイル %s があります"
+                                     L"（前のバックアップかもしれません）。確かめて移すか削除してください",
+                                     {tempArchive}));
+    if (DirectoryExists(tempFolder) && FolderHasEntries(tempFolder))
+        throw EInOutError(FormatText(L"前の実行が残したバックアップのコピー用フォルダ %s が空ではありません。"
+                                     L"確かめて中身を移すか削除してください",
+                                     {tempFolder}));
+}
+
+// MoveFileW never replaces a file.
+void MoveIntoBackupFolder(const std::wstring& tempArchive, const std::wstring& archive,
+                          const std::wstring& backupFolder) {
+    if (MoveFileW(tempArchive.c_str(), archive.c_str())) return;
+    const DWORD error = GetLastError();
+    throw EInOutError(FormatText(L"バックアップをバックアップフォルダ %s に移せません: %s",
+                                 {backupFolder, SysErrorMessage(static_cast<int>(error))}));
+}
+
 // The folder's archive names in the order of the user's locale, case ignored.
 std::vector<std::wstring> SortedArchiveNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -98,35 +122,35 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
     const std::wstring tempArchive = targetFolder + kTempArchiveName;
     const std::wstring backupFolder = targetFolder + BkupDirName;
 
+    CheckBackupFolderName(BkupDirName);
+    RefuseLeftovers(tempArchive, tempFolder);
     const bool newBackupFolder = !DirectoryExists(backupFolder);
     ForceFolder(tempFolder);
     ForceFolder(backupFolder);
     // A backup that fails removes what it made, so that the next run can
-    // start: its copy, its part of an archive, the copy folder once empty, a
-    // backup folder it made. A copy left over from an earlier run is not
-    // this run's and stays.
-    bool copied = false, packing = false;
+    // start: its copy, its archive, the copy folder once empty, a backup
+    // folder it made.
+    bool copied = false, archived = false;
     TScopeExit undo([&] {
-        if (packing) DeleteFileW(tempArchive.c_str());
+        if (archived) DeleteFileW(tempArchive.c_str());
         if (copied) DeleteCopy(copy);
         RemoveDirectoryW(tempFolder.c_str());
         if (newBackupFolder) RemoveDirectoryW(backupFolder.c_str());
     });
     CopyTarget(Target, copy);
     copied = true;
-    packing = true;
+    archived = true;
     ZipDirectory(tempArchive, tempFolder);
-    packing = false;
 
-    std::wstring archive = MakeNumberedFileName(backupFolder, stamp, L".zip");
-    // MoveFileW never replaces a file. A failed move is not an error of the
-    // backup: the archive stays as the temporary one and the run goes on.
-    if (!MoveFileW(tempArchive.c_str(), archive.c_str())) archive = tempArchive;
-
-    // A read-only copy left behind would block every later backup.
+    // The copy goes before the archive moves, so that the backup is in its
+    // folder whole or not at all. A read-only copy left behind would block
+    // every later backup.
     DeleteCopy(copy);
     copied = false;
     RemoveEmptyFolder(tempFolder);
+
+    const std::wstring archive = MakeNumberedFileName(backupFolder, stamp, L".zip");
+    MoveIntoBackupFolder(tempArchive, archive, backupFolder);
     undo.Release();
     return archive;
 }

@@ -9,13 +9,15 @@
 
 // Packs a copy of the target's executable into BackupFolder\yymmdd_NN.zip,
 // where BackupFolder is the target's folder joined with BkupDirName as it is
-// (empty: the target's folder itself) and NN the first free number from 01.
-// Returns the full name of that archive, or of the temporary archive
-// "$$$_create.zip" in the target's folder when it could not be moved there.
-// Raises EInOutError "指定されたファイルは既に存在します" when a copy is left
-// over from an earlier run, "指定されたディレクトリは空ではありません" when the
-// temporary folder is not empty at the end; other errors of the copy and of
-// the packing pass through.
+// (empty: the target's folder itself) and NN the first free number from 01,
+// and returns the full name of that archive. Raises before it makes
+// anything: Exception when BkupDirName is not a name Windows creates as
+// written (BackupFolderName.h), EInOutError when the temporary archive
+// "$$$_create.zip" or a copy folder "$$$_process_bkup_" with anything in it
+// is left from an earlier run (both stay). Raises EInOutError naming the
+// backup folder and the system's reason when the archive cannot be moved
+// there; other errors of the copy and of the packing pass through. A backup
+// that fails leaves nothing it made.
 std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName);
 // The same for a backup made at the given local time; the date stamp is taken
 // from it once.

@@ -20,7 +20,7 @@ std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& 
 // paths; those outside the tool's folder are out of a release's reach).
 struct TRunFiles {
     std::wstring ToolExecutable;  // the running tool
-    std::wstring BackupArchive;   // this run's backup, wherever it lies
+    std::wstring BackupArchive;   // this run's backup, beside the target when the folder name is empty
     std::wstring BackupFolder;    // the folder whose generations are kept
     std::wstring RunLock;         // the lock file that keeps other runs out
 };

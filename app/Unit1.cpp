@@ -70,4 +70,8 @@ void TfrmAutoUpdateKorvane::FormCreate(TObject*) {
     ShowServerFileInfo(address);
 }
 
-void TfrmAutoUpdateKorvane::FormDestroy(TObject*) { SaveSettings(SettingsFileName()); }
+void TfrmAutoUpdateKorvane::FormDestroy(TObject*) {
+    // A completed run wrote its settings when it began; the file may be the
+    // release's own since.
+    if (!FRunCompleted) SaveSettings(SettingsFileName());
+}

@@ -58,6 +58,9 @@ public:
 private:
     // How often the progress handlers show what arrived.
     TProgressPace FProgressPace;
+    // Set once a run has completed: the window's end no longer writes the
+    // settings.
+    bool FRunCompleted = false;
 };
 
 extern TfrmAutoUpdateKorvane* frmAutoUpdateKorvane;

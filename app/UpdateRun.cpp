@@ -59,6 +59,16 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     const std::wstring target = TargetExecutable();
     const std::wstring executable = TargetPathInFolder(target, ApplicationFolder());
 
+    // The settings this run uses are written before it changes anything: a
+    // release may bring its own settings file, and nothing after the
+    // unpacking writes over it. The run reads the controls, not the file, so
+    // a write that fails is shown and the run goes on.
+    try {
+        SaveSettings(SettingsFileName());
+    } catch (const std::exception&) {
+        Application->HandleException(this);
+    }
+
     screen.SetStatus(L"現バージョンのバックアップを作成しています...");
     CheckRoomForBackup(target);
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
@@ -96,14 +106,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     }
 
     screen.SetStatus(L"処理完了!!.....アプリを再起動します.....");
-    // The terminate thread ends the process without FormDestroy: the settings
-    // this run used are written now, as closing the window would. A write
-    // that fails is shown, and the run still ends as completed.
-    try {
-        SaveSettings(SettingsFileName());
-    } catch (const std::exception&) {
-        Application->HandleException(this);
-    }
+    FRunCompleted = true;
     new TTerminateThread();
     runLock.HoldUntilExit();
     idleAgain.Release();

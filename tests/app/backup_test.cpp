@@ -14,9 +14,11 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "FileSystem.h"
 #include "FixturePaths.h"
 #include "Raises.h"
 #include "TempFolder.h"
+#include "Texts.h"
 #include "ZipSJIS.h"
 #include "kvlib.h"
 
@@ -27,6 +29,20 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
     ListFilesByMask(names, folder, L"*");
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The paths and every folder they lie in, as Tree gives them.
+std::vector<std::wstring> WithFolders(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> all;
+    for (std::wstring path : paths) {
+        if (path.ends_with(L'\\')) path.pop_back();
+        for (size_t at = path.find(L'\\'); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+            all.push_back(path.substr(0, at));
+        all.push_back(path);
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 // A target program in its own folder, named in Japanese so that the UTF-8
@@ -64,11 +80,12 @@ protected:
 
     // The folder the backup copies the target into before packing it.
     std::wstring CopyFolder() const { return AppFolder + L"\\$$$_process_bkup_"; }
-    // A backup that finds this file in that folder fails with this message.
-    void ExpectFailureOverLeftover(const std::wstring& name, const std::wstring& message) {
-        ASSERT_TRUE(CreateDirectoryW(CopyFolder().c_str(), nullptr));
-        WriteBytes(CopyFolder() + L"\\" + name, "left over");
-        ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); }, message);
+    // A file, or a folder when the name ends with '\', below the target's folder.
+    void Make(const std::wstring& name) {
+        const std::wstring path = AppFolder + L"\\" + name;
+        int error = 0;
+        ASSERT_TRUE(ForceDirectories(path.substr(0, path.find_last_of(L'\\')), error)) << error;
+        if (!name.ends_with(L"\\")) WriteBytes(path, "left over");
     }
 
     TTempFolder Temp;
@@ -117,26 +134,124 @@ TEST_F(BackupTest, EmptySettingPutsTheArchiveBesideTheTarget) {
     EXPECT_EQ(Names(AppFolder), (std::vector<std::wstring>{L"991231_01.zip", L"更新対象.exe"}));
 }
 
-TEST_F(BackupTest, LeftoverCopyStopsBeforeAnythingIsPacked) {
-    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"更新対象.exe", L"指定されたファイルは既に存在します"));
-    EXPECT_EQ(ReadBytes(CopyFolder() + L"\\更新対象.exe"), "left over");
-    EXPECT_FALSE(IsFile(AppFolder + L"\\$$$_create.zip"));
-    EXPECT_TRUE(Names(AppFolder + L"\\bk").empty());
+// ".." segments pass the name rule: the backups may lie beside the
+// target's folder.
+TEST_F(BackupTest, FolderBesideTheTargetsHoldsTheBackups) {
+    EXPECT_EQ(BackupCurrentVersion(Target, L"..\\backups", LateEvening),
+              AppFolder + L"\\..\\backups\\991231_01.zip");
+    ExpectHoldsTarget(Temp / L"backups/991231_01.zip");
+    ExpectNoTemporaries();
 }
 
-TEST_F(BackupTest, StrayFileInTheTemporaryFolderFailsAfterTheArchiveIsInPlace) {
-    ASSERT_NO_FATAL_FAILURE(ExpectFailureOverLeftover(L"stray.txt", L"指定されたディレクトリは空ではありません"));
-    EXPECT_TRUE(IsFile(AppFolder + L"\\bk\\991231_01.zip"));
-    EXPECT_EQ(Names(CopyFolder()), std::vector<std::wstring>{L"stray.txt"});  // the copy is gone, the stray stays
+// A backup folder name that Windows would not create as written ends the
+// backup before it makes anything, naming the setting and the reason.
+struct BadFolderNameCase {
+    const char* Name;
+    std::wstring Setting;
+    const wchar_t* Reason;
+    friend void PrintTo(const BadFolderNameCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class BadFolderName : public BackupTest, public testing::WithParamInterface<BadFolderNameCase> {};
+
+TEST_P(BadFolderName, IsRefusedBeforeAnythingIsMade) {
+    const BadFolderNameCase& c = GetParam();
+    ExpectRaises<Exception>([&] { BackupCurrentVersion(Target, c.Setting, LateEvening); },
+                            L"設定のバックアップ先フォルダ名「" + c.Setting + L"」は使えません: " + c.Reason);
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(std::vector<std::wstring>{L"更新対象.exe"}));
 }
 
-TEST_F(BackupTest, FailedMoveReturnsTheTemporaryArchive) {
-    // '|' cannot stand in a file name: the backup folder is never made.
-    std::wstring archive = BackupCurrentVersion(Target, L"bad|name", LateEvening);
-    EXPECT_EQ(archive, AppFolder + L"\\$$$_create.zip");
-    ExpectHoldsTarget(archive);
-    EXPECT_FALSE(IsFolder(CopyFolder()));
+INSTANTIATE_TEST_SUITE_P(
+    Backup, BadFolderName,
+    testing::Values(
+        BadFolderNameCase{"ForbiddenCharacter", L"a|b",
+                          L"「a|b」にパスに使えない文字 (< > : \" | ? * や制御文字) が含まれています"},
+        BadFolderNameCase{"DeviceName", L"bk\\con.bak",
+                          L"「con.bak」は Windows のデバイス名のため、フォルダの名前にできません"},
+        BadFolderNameCase{"TrailingDot", L"bk.\\old",
+                          L"「bk.」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"TrailingSpace", L"bk ",
+                          L"「bk 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"ShortNameAlias", L"KORVAN~1",
+                          L"「KORVAN~1」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります"},
+        BadFolderNameCase{"Rooted", L"\\backups",
+                          L"対象アプリのフォルダからの相対パスでなければなりません（\\ で始まる名前、ドライブ名や : は使えません）"},
+        BadFolderNameCase{"Colon", L"bk:old",
+                          L"対象アプリのフォルダからの相対パスでなければなりません（\\ で始まる名前、ドライブ名や : は使えません）"}),
+    CaseName());
+
+// What an earlier run left (a crash, or a user's copy) stops the backup
+// before it makes anything, and stays as it was.
+struct LeftoverCase {
+    const char* Name;
+    std::wstring Left;    // below the target's folder; a folder when it ends with '\'
+    const wchar_t* Refusal;  // "%s" stands for the target's folder
+    friend void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Leftover : public BackupTest, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, StopsTheBackupBeforeAnythingIsMade) {
+    const LeftoverCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(c.Left));
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              FormatText(c.Refusal, {AppFolder}));
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(WithFolders({L"更新対象.exe", c.Left})));
+    if (!c.Left.ends_with(L"\\")) {
+        EXPECT_EQ(ReadBytes(AppFolder + L"\\" + c.Left), "left over");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, Leftover,
+    testing::Values(
+        LeftoverCase{"CopyOfTheTarget", L"$$$_process_bkup_\\更新対象.exe",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"OtherFileInTheCopyFolder", L"$$$_process_bkup_\\stray.txt",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"FolderInTheCopyFolder", L"$$$_process_bkup_\\sub\\",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"TemporaryArchive", L"$$$_create.zip",
+                     L"前の実行が残したバックアップの一時ファイル %s\\$$$_create.zip があります"
+                     L"（前のバックアップかもしれません）。確かめて移すか削除してください"}),
+    CaseName());
+
+// A run that ended before its copy (a crash) leaves the copy folder empty:
+// nothing to lose there, so it is no leftover.
+TEST_F(BackupTest, EmptyCopyFolderIsUsed) {
+    ASSERT_TRUE(CreateDirectoryW(CopyFolder().c_str(), nullptr));
+    EXPECT_EQ(BackupCurrentVersion(Target, L"bk", LateEvening), AppFolder + L"\\bk\\991231_01.zip");
+    ExpectNoTemporaries();
+}
+
+// A move into the backup folder that fails ends the backup naming the
+// folder and the system's reason, and takes the archive away with the rest.
+struct FailedMoveCase {
+    const char* Name;
+    std::wstring Obstacle;  // below the target's folder; a folder when it ends with '\'
+    DWORD Error;            // what Windows gives for the move
+    friend void PrintTo(const FailedMoveCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class FailedMove : public BackupTest, public testing::WithParamInterface<FailedMoveCase> {};
+
+TEST_P(FailedMove, EndsTheBackupWithNothingLeft) {
+    const FailedMoveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(c.Obstacle));
+    ExpectRaises<EInOutError>([&] { BackupCurrentVersion(Target, L"bk", LateEvening); },
+                              L"バックアップをバックアップフォルダ " + AppFolder + L"\\bk に移せません: " +
+                                  SysErrorMessage(static_cast<int>(c.Error)));
+    EXPECT_EQ(ToUtf8(Tree(AppFolder)), ToUtf8(WithFolders({L"更新対象.exe", c.Obstacle})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, FailedMove,
+    testing::Values(FailedMoveCase{"BackupFolderIsAFile", L"bk", ERROR_PATH_NOT_FOUND},
+                    FailedMoveCase{"NumberTakenByAFolder", L"bk\\991231_01.zip\\", ERROR_ALREADY_EXISTS}),
+    CaseName());
 
 // The copy inherits the read-only attribute; left behind, it would block
 // every later backup with "already exists".

@@ -8,10 +8,12 @@
 #include <optional>
 
 #include "CaseNames.h"
+#include "Exceptions.h"
 #include "FileNameRules.h"
 #include "Files.h"
 #include "Handles.h"
 #include "ShowWatch.h"
+#include "Texts.h"
 #include "http_test_support.h"
 #include "update_run_support.h"
 
@@ -77,8 +79,8 @@ TEST_F(UpdateRun, SettingsChangedOnThePageAreKeptAfterACompletedRun) {
     EXPECT_EQ(Setting(AppDir, L"世代管理機能カウント数"), L"7");
 }
 
-// A settings file that cannot be written: the error box names it, and the
-// run ends as a completed one all the same.
+// A settings file that cannot be written: the error box names it before
+// the backup, and the run goes on to its end all the same.
 TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
     PublishNewTarget();
     const std::wstring ini = AppDir + L"\\_Tervast.ini";
@@ -87,11 +89,46 @@ TEST_F(UpdateRun, UnwritableSettingsAreShownAndTheRunStillEnds) {
     TTool tool(Tool, Target);
     SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"3");
     tool.Start();
-    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(ini + L" に書き込めません."));
+    HWND box = WaitForMessageBox(tool.Process, kErrorCaption, 30s);
+    EXPECT_EQ(ToUtf8(MessageBoxText(box)), ToUtf8(ini + L" に書き込めません."));
+    EXPECT_TRUE(ZipNames(BackupFolder()).empty()) << "shown after the backup";
+    CloseBox(box);
     ExpectCompleted(tool);
     SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(ini), before);
 }
+
+// A release may ship the settings file: it is installed as shipped, and
+// nothing of the tool writes over it, whether the tool ends itself or the
+// user closes it while the final status shows.
+struct ShippedSettingsCase {
+    const char* Name;
+    bool ClosedByTheUser;
+    friend void PrintTo(const ShippedSettingsCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ShippedSettings : public UpdateRun, public testing::WithParamInterface<ShippedSettingsCase> {};
+
+TEST_P(ShippedSettings, StayAsShipped) {
+    const std::wstring shipped = Root / L"shipped.ini";
+    WriteBytes(shipped, Utf16FileBytes(L"[作業環境]\r\n世代管理機能を有効にする=0\r\nバックアップ先フォルダ名=shipped_bk\r\n"
+                                       L"世代管理機能カウント数=9\r\n"));
+    Publish({{TargetFileName(), fixture_exe::new_target}, {L"_Tervast.ini", shipped}});
+    TTool tool(Tool, Target);
+    // Written when the run starts, then replaced by the release.
+    SetWindowTextRemote(tool.Named(L"editSedaiFunctionCount"), L"4");
+    tool.Start();
+    ASSERT_TRUE(tool.WaitStatus(kFinalStatus)) << ToUtf8(tool.Status());
+    if (GetParam().ClosedByTheUser) PostClose(tool.Main);
+    EXPECT_EQ(tool.Process.WaitExit(15s), 0u);
+    EXPECT_EQ(VersionOf(Target, vkFileVersion), L"2.0.0.0");
+    EXPECT_EQ(ReadBytes(AppDir + L"\\_Tervast.ini"), ReadBytes(shipped));
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, ShippedSettings,
+                         testing::Values(ShippedSettingsCase{"ToolEndsItself", false},
+                                         ShippedSettingsCase{"ClosedDuringTheFinalStatus", true}),
+                         CaseName());
 
 TEST_F(UpdateRun, TargetNotRunningIsReplacedAtOnce) {
     PublishNewTarget();
@@ -469,17 +506,78 @@ INSTANTIATE_TEST_SUITE_P(Wait, HiddenMessage,
                          testing::Values(HiddenCase{"ByAnotherProgram", false}, HiddenCase{"WithMinimisedOwner", true}),
                          CaseName());
 
-TEST_F(UpdateRun, LeftoverCopyStopsTheBackup) {
+// A backup folder name that Windows cannot create ends the run at the
+// backup with the target untouched; set back to a good name, the next run
+// completes with one backup.
+TEST_F(UpdateRun, BackupFolderWindowsCannotCreateEndsTheRunAtTheBackup) {
     PublishNewTarget();
-    CreateDirectoryW((AppDir + L"\\$$$_process_bkup_").c_str(), nullptr);
-    WriteBytes(AppDir + L"\\$$$_process_bkup_\\target.exe", "leftover");
+    auto target = StartTarget();
+    const std::vector<std::wstring> before = Tree(AppDir);
+    TTool tool(Tool, Target);
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"a|b");
+    tool.Start();
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()),
+              ToUtf8(L"設定のバックアップ先フォルダ名「a|b」は使えません: 「a|b」にパスに使えない文字 "
+                     L"(< > : \" | ? * や制御文字) が含まれています."));
+    EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
+    EXPECT_EQ(ToUtf8(Tree(AppDir)), ToUtf8(before)) << "something of the backup was left";
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+
+    SetWindowTextRemote(tool.Named(L"editBkupDirName"), L"korvane_bkup");
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    ExpectCompleted(tool);
+    EXPECT_EQ(ZipNames(BackupFolder()), (std::set<std::wstring>{Today() + L"_01.zip"}));
+}
+
+// What an earlier run left (a crash, a user's copy, an archive that never
+// reached the backup folder) stops the next run at its backup: nothing is
+// made or downloaded, the target runs on, and what was left stays as it was.
+struct LeftoverCase {
+    const char* Name;
+    const wchar_t* Left;     // below the target's folder
+    const wchar_t* Refusal;  // "%s" stands for the target's folder
+    friend void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Leftover : public UpdateRun, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, StopsTheRunAtTheBackup) {
+    const LeftoverCase& c = GetParam();
+    PublishNewTarget();
+    const std::wstring left = AppDir + L"\\" + c.Left;
+    CreateDirectoryW(left.substr(0, left.find_last_of(L'\\')).c_str(), nullptr);
+    WriteBytes(left, ReadBytes(Published()));
+    auto target = StartTarget();
     TTool tool(Tool, Target);
     tool.Start();
-    EXPECT_EQ(tool.ErrorBox(), L"指定されたファイルは既に存在します.");
+    EXPECT_EQ(ToUtf8(tool.ErrorBox()), ToUtf8(FormatText(c.Refusal, {AppDir}) + L"."));
     EXPECT_EQ(tool.Status(), L"") << "the backup's text stays";
+    EXPECT_EQ(ReadBytes(left), ReadBytes(Published()));
+    EXPECT_FALSE(IsFolder(BackupFolder())) << "a backup was made";
     EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "nothing may be downloaded";
+    for (const auto& line : ServerLog(ToUtf8(Release))) EXPECT_NE(line.at(0), "GET");
+    EXPECT_TRUE(target->Running());
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(tool.Close(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Backup, Leftover,
+    testing::Values(
+        LeftoverCase{"CopyOfTheTarget", L"$$$_process_bkup_\\target.exe",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"OtherFileInTheCopyFolder", L"$$$_process_bkup_\\notes.txt",
+                     L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
+                     L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"TemporaryArchive", L"$$$_create.zip",
+                     L"前の実行が残したバックアップの一時ファイル %s\\$$$_create.zip があります"
+                     L"（前のバックアップかもしれません）。確かめて移すか削除してください"}),
+    CaseName());
 
 TEST_F(UpdateRun, ServerWithoutTheFileEndsQuietlyAfterTheBackup) {
     PublishNewTarget();

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "FileSystem.h"
+
 namespace {
 
 struct FindState {
@@ -38,6 +40,27 @@ BOOL CALLBACK FindNamed(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// Failures that pass by themselves: Wine under load has failed with
+// ERROR_INTERNAL_ERROR where the next try started the same program, and a
+// program that another one holds open (a scanner, the indexer) starts once
+// it lets go.
+bool IsTransientStartError(DWORD error) {
+    switch (error) {
+        case ERROR_INTERNAL_ERROR:
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_COMMITMENT_LIMIT:
+        case ERROR_SHARING_VIOLATION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr int kStartTries = 5;
+constexpr DWORD kStartPauseMs = 250;  // times the tries so far
+
 }  // namespace
 
 TProcess::TProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workDir) {
@@ -50,9 +73,18 @@ TProcess::TProcess(const std::wstring& exe, const std::wstring& arguments, const
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &startup, &FInfo)) {
-        throw TDriverError("cannot start " + ToUtf8(exe) + ", error " + std::to_string(GetLastError()));
+    DWORD error = 0;
+    for (int tries = 1;; ++tries) {
+        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           dir.empty() ? nullptr : dir.c_str(), &startup, &FInfo))
+            return;
+        error = GetLastError();
+        if (!IsTransientStartError(error) || tries == kStartTries) {
+            throw TDriverError("cannot start " + ToUtf8(exe) + ": error " + std::to_string(error) + " (" +
+                               ToUtf8(SysErrorMessage(static_cast<int>(error))) + ") after " +
+                               std::to_string(tries) + (tries == 1 ? " try" : " tries"));
+        }
+        Sleep(kStartPauseMs * tries);
     }
 }
 

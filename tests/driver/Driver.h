@@ -25,7 +25,11 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout = 20s;
 class TProcess {
 public:
     // Starts Exe with the command line "Exe" Arguments (Arguments as they
-    // stand: quote them yourself). WorkDir empty: the exe's folder.
+    // stand: quote them yourself). WorkDir empty: the exe's folder. A start
+    // that fails for a passing reason (Wine's internal error under load, the
+    // file held open by another program) is tried again a few times, about
+    // 2.5 s in all; the last failure raises TDriverError naming the program
+    // and the error.
     TProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workDir = {});
     ~TProcess();
     TProcess(const TProcess&) = delete;

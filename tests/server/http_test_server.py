@@ -300,8 +300,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, name, context):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, name, context, port=0):
+        super().__init__(("127.0.0.1", port), Handler)
         self.name = name
         self.context = context
 
@@ -330,13 +330,17 @@ def tls_context(cert, key, old_only=False):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", required=True, help="folder with server.pem/key, selfsigned.pem/key; gets ports.txt")
+    ap.add_argument("--https-port", type=int, default=0,
+                    help="port of the https listener, so that an address can be fixed before the server runs; "
+                         "0 (default): a free one")
     args = ap.parse_args()
     d = args.dir
     global STATIC_DIR
     STATIC_DIR = os.path.join(d, "static")
     os.makedirs(STATIC_DIR, exist_ok=True)
     servers = {
-        "https": Server("https", tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key"))),
+        "https": Server("https", tls_context(os.path.join(d, "server.pem"), os.path.join(d, "server.key")),
+                        args.https_port),
         "selfsigned": Server("selfsigned",
                              tls_context(os.path.join(d, "selfsigned.pem"), os.path.join(d, "selfsigned.key"))),
         "tls11": Server("tls11",

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Test fixture of the HTTP tests: makes a test CA, a server certificate for
 # localhost signed by it and a self-signed one, starts the test server, and
-# makes the CA trusted inside the build's Wine prefix only; "stop" undoes it.
-# Usage: server.sh start|stop <state folder> <ca_trust.exe>
+# makes the CA trusted inside the Wine prefix only (WINEPREFIX, by default
+# the build's); "stop" undoes it. The https listener takes the port given,
+# or a free one; "start" prints the ports ("https PORT" among them).
+# Usage: server.sh start|stop <state folder> <ca_trust.exe> [https port]
+# Files put into <state folder>/static/ are served at
+# https://localhost:PORT/static/NAME.
 set -euo pipefail
-action=$1 dir=$(realpath -m "$2") trust=$(realpath "$3")
+action=$1 dir=$(realpath -m "$2") trust=$(realpath "$3") https_port=${4:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 winpath() { echo "Z:${1//\//\\}"; }
@@ -34,7 +38,7 @@ start() {
     -extfile server.ext 2>/dev/null
   openssl req -x509 -newkey rsa:2048 -nodes -keyout selfsigned.key -out selfsigned.pem -days 2 \
     -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost" 2>/dev/null
-  setsid python3 "$here/http_test_server.py" --dir "$dir" >"$dir/server.log" 2>&1 </dev/null &
+  setsid python3 "$here/http_test_server.py" --dir "$dir" --https-port "$https_port" >"$dir/server.log" 2>&1 </dev/null &
   echo $! > server.pid
   for _ in $(seq 100); do
     [ -f ports.txt ] && break

@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,4 +29,13 @@ bool IsFile(const std::wstring& fileName) {
 bool IsFolder(const std::wstring& name) {
     std::error_code error;
     return std::filesystem::is_directory(ToFsPath(name), error);
+}
+
+std::vector<std::wstring> Tree(const std::wstring& folder) {
+    const std::filesystem::path root = ToFsPath(folder);
+    std::vector<std::wstring> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        paths.push_back(entry.path().lexically_relative(root).wstring());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 std::string ReadBytes(const std::wstring& fileName);
 // Creates or replaces the file; its folder must exist.
@@ -11,3 +12,6 @@ void WriteBytes(const std::wstring& fileName, const std::string& bytes);
 // True when a file (not a folder) of that name exists.
 bool IsFile(const std::wstring& fileName);
 bool IsFolder(const std::wstring& name);
+// Every file and folder below the folder by its path relative to it (the
+// system's separator), sorted.
+std::vector<std::wstring> Tree(const std::wstring& folder);

@@ -109,6 +109,10 @@ std::vector<std::wstring> SortedArchiveNames(const std::wstring& folder) {
 
 }  // namespace
 
+std::wstring BackupCopyFolder(const std::wstring& Target) { return ExtractFilePath(Target) + kTempFolderName; }
+
+std::wstring BackupTemporaryArchive(const std::wstring& Target) { return ExtractFilePath(Target) + kTempArchiveName; }
+
 std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName) {
     return BackupCurrentVersion(Target, BkupDirName, NowLocal());
 }
@@ -117,9 +121,9 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
                                   const TDateTimeParts& Now) {
     const std::wstring targetFolder = ExtractFilePath(Target);
     const std::wstring stamp = DateStamp(Now);
-    const std::wstring tempFolder = targetFolder + kTempFolderName;
+    const std::wstring tempFolder = BackupCopyFolder(Target);
     const std::wstring copy = tempFolder + L"\\" + ExtractFileName(Target);
-    const std::wstring tempArchive = targetFolder + kTempArchiveName;
+    const std::wstring tempArchive = BackupTemporaryArchive(Target);
     const std::wstring backupFolder = targetFolder + BkupDirName;
 
     CheckBackupFolderName(BkupDirName);

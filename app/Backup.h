@@ -19,6 +19,12 @@
 // there; other errors of the copy and of the packing pass through. A backup
 // that fails leaves nothing it made.
 std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName);
+
+// Where the backup works, in the target's folder: the copy folder
+// "$$$_process_bkup_" and the temporary archive "$$$_create.zip". What stands
+// there from another hand stops every later backup.
+std::wstring BackupCopyFolder(const std::wstring& Target);
+std::wstring BackupTemporaryArchive(const std::wstring& Target);
 // The same for a backup made at the given local time; the date stamp is taken
 // from it once.
 std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName,

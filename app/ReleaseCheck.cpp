@@ -59,6 +59,8 @@ std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& f
         {run.BackupArchive, FormatText(L"この実行のバックアップ %s", {run.BackupArchive}), false},
         {run.BackupFolder, FormatText(L"バックアップフォルダ %s の中", {run.BackupFolder}), true},
         {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock}), false},
+        {run.BackupCopyFolder, FormatText(L"バックアップのコピー用フォルダ %s の中", {run.BackupCopyFolder}), true},
+        {run.BackupTemporaryArchive, FormatText(L"バックアップの一時ファイル %s", {run.BackupTemporaryArchive}), false},
     };
     std::vector<TGuarded> guarded;
     for (const auto& [path, named, isFolder] : paths) {

@@ -23,6 +23,10 @@ struct TRunFiles {
     std::wstring BackupArchive;   // this run's backup, beside the target when the folder name is empty
     std::wstring BackupFolder;    // the folder whose generations are kept
     std::wstring RunLock;         // the lock file that keeps other runs out
+    // Where the backup works: left there by a release, they would stop
+    // every later run.
+    std::wstring BackupCopyFolder;
+    std::wstring BackupTemporaryArchive;
 };
 
 // What the checked release writes, as the later steps need it.

@@ -85,7 +85,9 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                      {.ToolExecutable = ApplicationExeName(),
                       .BackupArchive = backupArchive,
                       .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
-                      .RunLock = runLock.FileName()});
+                      .RunLock = runLock.FileName(),
+                      .BackupCopyFolder = BackupCopyFolder(target),
+                      .BackupTemporaryArchive = BackupTemporaryArchive(target)});
     CheckRoomForUnpacking(ApplicationFolder(), checked.Files, checked.Freed);
 
     screen.SetStatus(L"アプリの終了を待っています...");

@@ -73,7 +73,9 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
     const TRunFiles run{.ToolExecutable = Folder + L"\\_Tervast64.exe",
                         .BackupArchive = Folder + L"\\" + c.BackupArchive,
                         .BackupFolder = Folder + L"\\korvane_bkup",
-                        .RunLock = Folder + L"\\_Tervast.lock"};
+                        .RunLock = Folder + L"\\_Tervast.lock",
+                        .BackupCopyFolder = Folder + L"\\$$$_process_bkup_",
+                        .BackupTemporaryArchive = Folder + L"\\$$$_create.zip"};
     THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
     if (!c.Refused) {
         // Every file it writes, in order, and the first five besides the
@@ -122,9 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                   L"korvane_bkup はバックアップフォルダ %s\\korvane_bkup の中に書き込もうとしています"},
         GuardCase{"BackupInTheTargetsFolder", {L"260101_01.zip"},
                   L"260101_01.zip はこの実行のバックアップ %s\\260101_01.zipに書き込もうとしています", L"260101_01.zip"},
-        GuardCase{"BackupLeftUnmoved", {L"$$$_create.zip"},
-                  L"$$$_create.zip はこの実行のバックアップ %s\\$$$_create.zipに書き込もうとしています",
-                  L"$$$_create.zip"},
+        // Left by a release, the backup's own files would stop every later run.
+        GuardCase{"BackupsTemporaryArchive", {L"$$$_CREATE.ZIP"},
+                  L"$$$_CREATE.ZIP はバックアップの一時ファイル %s\\$$$_create.zipに書き込もうとしています"},
+        GuardCase{"InTheBackupsCopyFolder", {L"$$$_process_bkup_/target.exe"},
+                  L"$$$_process_bkup_\\target.exe はバックアップのコピー用フォルダ %s\\$$$_process_bkup_ の中に"
+                  L"書き込もうとしています"},
         GuardCase{"RunLock", {L"_tervast.LOCK"},
                   L"_tervast.LOCK はこの実行のロックファイル %s\\_Tervast.lockに書き込もうとしています"},
         GuardCase{"FolderByItsShortName", {L"_Tervast64.exe"},
@@ -135,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {L"_Tervast64.exe.bak", L"korvane_bkup2/a.txt", L"release.zip.txt", L"sub/_Tervast64.exe",
                    L"sub/korvane_bkup/a.txt", L"260101_01.zip"},
                   nullptr},
-        // The backup folder itself may be named: it is a folder already.
-        GuardCase{"TheBackupFolderAsAFolder", {L"korvane_bkup/", L"./"}, nullptr}),
+        // A guarded folder itself may be named: a folder is what stands there.
+        GuardCase{"GuardedFoldersAsFolders", {L"korvane_bkup/", L"$$$_process_bkup_/", L"./"}, nullptr}),
     CaseName());
 
 // What already stands in the tool's folder and would stop the unpacking
@@ -175,7 +180,9 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
     const TRunFiles run{.ToolExecutable = folder / L"_Tervast64.exe",
                         .BackupArchive = folder / L"korvane_bkup/260101_01.zip",
                         .BackupFolder = folder / L"korvane_bkup",
-                        .RunLock = folder / L"_Tervast.lock"};
+                        .RunLock = folder / L"_Tervast.lock",
+                        .BackupCopyFolder = folder / L"$$$_process_bkup_",
+                        .BackupTemporaryArchive = folder / L"$$$_create.zip"};
     {
         THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
         if (!c.Refused) {

@@ -115,7 +115,7 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
     // into, which is there, holds them all).
     struct TFrame {
         size_t KeyLength;
-        size_t PathLength;
+        size_t Depth;  // its segments
         TOutputKind Kind;
         int32_t Entry;
         std::string_view RecordPath;  // of the record that made it
@@ -140,7 +140,7 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
             throw EZipException(FormatText(zip_msg::FolderInTheWay, {nameOf(node.Entry, recordPath), base + node.Path()}));
         if (node.Kind == TOutputKind::File && standing.Kind == TStanding::File && standing.ReadOnly)
             throw EZipException(FormatText(zip_msg::ReadOnlyInTheWay, {nameOf(node.Entry, recordPath), base + node.Path()}));
-        chain.push_back({node.Key.size(), node.PathUtf8.size(), node.Kind, node.Entry, recordPath,
+        chain.push_back({node.Key.size(), chain.size() + 1, node.Kind, node.Entry, recordPath,
                          node.Kind == TOutputKind::Folder && standing.Kind == TStanding::Folder});
     };
 
@@ -173,7 +173,11 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
             }
         }
         size_t keyAt = chain.empty() ? 0 : chain.back().KeyLength + 1;
-        size_t pathAt = chain.empty() ? 0 : chain.back().PathLength + 1;
+        // Another spelling of the same folders may be longer or shorter: the
+        // path's own segments are counted.
+        size_t pathAt = 0;
+        for (size_t depth = chain.empty() ? 0 : chain.back().Depth; depth > 0; --depth)
+            pathAt = path.find(kPathByte, pathAt) + 1;
         for (size_t keyEnd; (keyEnd = key.find(kKeySeparator, keyAt)) != std::string_view::npos;) {
             const size_t pathEnd = path.find(kPathByte, pathAt);
             const bool parentOnDisk = chain.empty() || chain.back().OnDisk;

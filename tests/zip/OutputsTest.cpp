@@ -126,3 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         ObstacleCase{"ExistingFolderAndFileToReplace", {"a/b.txt", "a/"}, {{"a", kFolderThere}, {"a\\b.txt", kFile}}, ""},
         ObstacleCase{"NothingBelowAMissingFolderIsAsked", {"n/logs/x.txt"}, {{"n\\logs", kFile}}, ""}),
     CaseName());
+
+// Two spellings of one folder may differ in length (ɐ and Ɐ are one letter
+// to Windows, two and three bytes in UTF-8): each entry's own path names the
+// folders below.
+TEST(OutputsTest, FoldersBelowAnotherSpellingKeepTheirOwnPath) {
+    if (TZipOutputs::KeyOf(FromUtf8("ɐ")) != TZipOutputs::KeyOf(FromUtf8("Ɐ")))
+        GTEST_SKIP() << "the two letters are two names on this system";
+    TZipOutputs outputs = Outputs({"ɐ/x/a.txt", "Ɐ/yz/b.txt", "ɐ/yz/w/c.txt"});
+    EXPECT_EQ(Nodes(outputs), (std::vector<std::string>{"d ɐ", "d ɐ\\x", "F ɐ\\x\\a.txt", "d Ɐ\\yz", "F Ɐ\\yz\\b.txt",
+                                                        "d ɐ\\yz\\w", "F ɐ\\yz\\w\\c.txt"}));
+}

@@ -81,6 +81,11 @@ void RefuseLeftovers(const std::wstring& tempArchive, const std::wstring& tempFo
         throw EInOutError(FormatText(L"前の実行が残したバックアップの一時ファイル %s があります"
                                      L"（前のバックアップかもしれません）。確かめて移すか削除してください",
                                      {tempArchive}));
+    // A file of the copy folder's name would fail the copy with no word of why.
+    if (FileExists(tempFolder))
+        throw EInOutError(FormatText(L"バックアップのコピー用フォルダの名前 %s がファイルとして使われています。"
+                                     L"確かめて移すか削除してください",
+                                     {tempFolder}));
     if (DirectoryExists(tempFolder) && FolderHasEntries(tempFolder))
         throw EInOutError(FormatText(L"前の実行が残したバックアップのコピー用フォルダ %s が空ではありません。"
                                      L"確かめて中身を移すか削除してください",
@@ -96,10 +101,13 @@ void MoveIntoBackupFolder(const std::wstring& tempArchive, const std::wstring& a
                                  {backupFolder, SysErrorMessage(static_cast<int>(error))}));
 }
 
-// The folder's archive names in the order of the user's locale, case ignored.
-std::vector<std::wstring> SortedArchiveNames(const std::wstring& folder) {
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// The folder's backups in the order of the user's locale, case ignored.
+std::vector<std::wstring> SortedBackupNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
     ListFilesByMask(names, folder, L"*.zip");
+    std::erase_if(names, [](const std::wstring& name) { return !IsBackupArchiveName(name); });
     std::stable_sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
                               static_cast<int>(b.size())) == CSTR_LESS_THAN;
@@ -108,6 +116,18 @@ std::vector<std::wstring> SortedArchiveNames(const std::wstring& folder) {
 }
 
 }  // namespace
+
+bool IsBackupArchiveName(const std::wstring& Name) {
+    constexpr size_t stamp = 6, extension = 4;
+    if (Name.size() < stamp + 1 + 2 + extension || Name[stamp] != L'_') return false;
+    const size_t numberEnd = Name.size() - extension;
+    if (!std::all_of(Name.begin(), Name.begin() + stamp, IsDigit) ||
+        !std::all_of(Name.begin() + stamp + 1, Name.begin() + numberEnd, IsDigit))
+        return false;
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+    return std::equal(Name.begin() + numberEnd, Name.end(), L".zip",
+                      [&](wchar_t a, wchar_t b) { return lower(a) == b; });
+}
 
 std::wstring BackupCopyFolder(const std::wstring& Target) { return ExtractFilePath(Target) + kTempFolderName; }
 
@@ -160,7 +180,7 @@ std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring
 }
 
 void PruneGenerations(const std::wstring& Folder, int32_t Keep) {
-    std::vector<std::wstring> names = SortedArchiveNames(Folder);
+    std::vector<std::wstring> names = SortedBackupNames(Folder);
     size_t count = names.size();
     size_t doomed = Keep <= 0 ? count : (count > static_cast<size_t>(Keep) ? count - Keep : 0);
     for (size_t i = 0; i < doomed; ++i) {
@@ -172,7 +192,7 @@ void PruneGenerations(const std::wstring& Folder, int32_t Keep) {
 void RenumberGenerations(const std::wstring& Folder) {
     std::wstring previousStem;
     int counter = 0;
-    for (const std::wstring& name : SortedArchiveNames(Folder)) {
+    for (const std::wstring& name : SortedBackupNames(Folder)) {
         std::wstring stem = GetDelimitedField(L"_", name, 1);
         if (stem != previousStem) counter = 0;
         ++counter;

@@ -30,11 +30,17 @@ std::wstring BackupTemporaryArchive(const std::wstring& Target);
 std::wstring BackupCurrentVersion(const std::wstring& Target, const std::wstring& BkupDirName,
                                   const TDateTimeParts& Now);
 
-// Deletes all but the last Keep of the folder's "*.zip" files in sorted order
-// (all of them for Keep <= 0). Failures are ignored.
+// Whether a file name has the form the backup gives its archives: six
+// digits, "_", two digits or more, ".zip" in any letter case. Only such
+// files are backups; the folder may hold the user's or the application's
+// own archives beside them.
+bool IsBackupArchiveName(const std::wstring& Name);
+
+// Deletes all but the last Keep of the folder's backups in sorted order (all
+// of them for Keep <= 0). Other files stay. Failures are ignored.
 void PruneGenerations(const std::wstring& Folder, int32_t Keep);
 
-// Renames the folder's "*.zip" files to stem_01.zip, stem_02.zip ... per run
-// of equal stems (the text before the first "_") in sorted order. A rename
-// whose new name is taken does not happen. Failures are ignored.
+// Renames the folder's backups to yymmdd_01.zip, yymmdd_02.zip ... per date
+// in sorted order. A rename whose new name is taken does not happen. Other
+// files stay. Failures are ignored.
 void RenumberGenerations(const std::wstring& Folder);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Dialogs.h"
+#include "DownloadName.h"
 #include "FileStream.h"
 #include "HeldRelease.h"
 #include "HttpClient.h"
@@ -39,13 +40,6 @@ std::wstring FormatServerDate(int year, int month, int day, int hour, int minute
     wchar_t text[64];
     std::swprintf(text, 64, L"%04d年%02d月%02d日 %02d時%02d分", year, month, day, hour, minute);
     return text;
-}
-
-std::wstring DownloadFileName(const std::wstring& address) {
-    std::wstring path = address;
-    for (auto& c : path)
-        if (c == L'/') c = L'\\';
-    return ExtractFileName(path);
 }
 
 bool HeadWithRetry(THttpClient& http, const std::wstring& address) {
@@ -82,7 +76,7 @@ void ShowServerFileInfo(const std::wstring& address) {
     form.Memo1->Lines->Add(L"");
 }
 
-std::unique_ptr<THeldRelease> DownloadLatestModule() {
+std::unique_ptr<THeldRelease> DownloadLatestModule(const std::vector<std::wstring>& RunFiles) {
     TfrmAutoUpdateKorvane& form = *frmAutoUpdateKorvane;
     THttpClient& http = *form.IdHTTP1;
     form.Memo1->Lines->Clear();
@@ -97,7 +91,7 @@ std::unique_ptr<THeldRelease> DownloadLatestModule() {
     }
     // The GET goes to where the HEAD arrived, not to the release address.
     std::wstring finalAddress = http.URL.URI();
-    std::wstring path = ApplicationFolder() + DownloadFileName(finalAddress);
+    const std::wstring path = DownloadPath(finalAddress, ApplicationFolder(), RunFiles);
     // An announced length that cannot fit is refused before the file is made.
     if (http.Response.ContentLength >= 0)
         CheckRoomForDownload(path, static_cast<uint64_t>(http.Response.ContentLength));

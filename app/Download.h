@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TfrmAutoUpdateKorvane;
 class THeldRelease;
@@ -22,19 +23,18 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
 // after a 302 raises.
 void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
-// file in the tool's folder; that file held, still open from the GET (its
+// file in the tool's folder (DownloadPath: named after that address's path,
+// never over one of RunFiles); that file held, still open from the GET (its
 // full path is the hold's FileName()), or null when the HEAD step failed
 // (the not-found box was shown). Raises EFCreateError when the file cannot
 // be created, an address off https, and what the repeated HEAD and the GET
 // raise (a body cut off included: nothing is asked for again).
-std::unique_ptr<THeldRelease> DownloadLatestModule();
+std::unique_ptr<THeldRelease> DownloadLatestModule(const std::vector<std::wstring>& RunFiles);
 
 // The HEAD step of both: true when the address (or, after a failure with
 // status 302, the answer's Location) answered; false on any other failure.
 // An address off https (EHttpsRequired, a redirect's EHttpRedirectRefused)
 // and a failure of the repeated request are raised.
 bool HeadWithRetry(THttpClient& http, const std::wstring& address);
-// The text of the address after its last '/', '\' or ':'.
-std::wstring DownloadFileName(const std::wstring& address);
 // "yyyy年mm月dd日 hh時nn分"
 std::wstring FormatServerDate(int year, int month, int day, int hour, int minute);

@@ -61,6 +61,7 @@ std::vector<TGuarded> Guarded(const std::wstring& archive, const std::wstring& f
         {run.RunLock, FormatText(L"この実行のロックファイル %s", {run.RunLock}), false},
         {run.BackupCopyFolder, FormatText(L"バックアップのコピー用フォルダ %s の中", {run.BackupCopyFolder}), true},
         {run.BackupTemporaryArchive, FormatText(L"バックアップの一時ファイル %s", {run.BackupTemporaryArchive}), false},
+        {run.OwnDownload, FormatText(L"このツールのダウンロード用ファイル %s", {run.OwnDownload}), false},
     };
     std::vector<TGuarded> guarded;
     for (const auto& [path, named, isFolder] : paths) {

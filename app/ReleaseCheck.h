@@ -27,6 +27,9 @@ struct TRunFiles {
     // every later run.
     std::wstring BackupCopyFolder;
     std::wstring BackupTemporaryArchive;
+    // The tool's own name for a download (DownloadName.h), whatever this
+    // run's download is called.
+    std::wstring OwnDownload;
 };
 
 // What the checked release writes, as the later steps need it.

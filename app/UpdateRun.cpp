@@ -3,6 +3,7 @@
 
 #include "Backup.h"
 #include "Download.h"
+#include "DownloadName.h"
 #include "HeldRelease.h"
 #include "ReleaseCheck.h"
 #include "RoomCheck.h"
@@ -73,21 +74,25 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     CheckRoomForBackup(target);
     const std::wstring backupArchive = BackupCurrentVersion(target, editBkupDirName->Text());
 
+    // What no release may write, nor the download be saved over.
+    const TRunFiles runFiles{.ToolExecutable = ApplicationExeName(),
+                             .BackupArchive = backupArchive,
+                             .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
+                             .RunLock = runLock.FileName(),
+                             .BackupCopyFolder = BackupCopyFolder(target),
+                             .BackupTemporaryArchive = BackupTemporaryArchive(target),
+                             .OwnDownload = ApplicationFolder() + kOwnDownloadName};
+
     screen.SetStatus(L"最新版をダウンロード中...");
-    const std::unique_ptr<THeldRelease> release = DownloadLatestModule();
+    const std::unique_ptr<THeldRelease> release =
+        DownloadLatestModule({runFiles.ToolExecutable, SettingsFileName(), runFiles.RunLock, runFiles.BackupArchive,
+                              runFiles.BackupCopyFolder, runFiles.BackupTemporaryArchive, target});
     if (!release) return;
 
     // The release is checked whole while the target still runs untouched.
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
-    const TCheckedRelease checked =
-        CheckRelease(*release, ApplicationFolder(), executable,
-                     {.ToolExecutable = ApplicationExeName(),
-                      .BackupArchive = backupArchive,
-                      .BackupFolder = GenerationFolder(target, editBkupDirName->Text()),
-                      .RunLock = runLock.FileName(),
-                      .BackupCopyFolder = BackupCopyFolder(target),
-                      .BackupTemporaryArchive = BackupTemporaryArchive(target)});
+    const TCheckedRelease checked = CheckRelease(*release, ApplicationFolder(), executable, runFiles);
     CheckRoomForUnpacking(ApplicationFolder(), checked.Files, checked.Freed);
 
     screen.SetStatus(L"アプリの終了を待っています...");

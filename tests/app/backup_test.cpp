@@ -214,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"FolderInTheCopyFolder", L"$$$_process_bkup_\\sub\\",
                      L"前の実行が残したバックアップのコピー用フォルダ %s\\$$$_process_bkup_ が空ではありません。"
                      L"確かめて中身を移すか削除してください"},
+        LeftoverCase{"FileOfTheCopyFoldersName", L"$$$_process_bkup_",
+                     L"バックアップのコピー用フォルダの名前 %s\\$$$_process_bkup_ がファイルとして使われています。"
+                     L"確かめて移すか削除してください"},
         LeftoverCase{"TemporaryArchive", L"$$$_create.zip",
                      L"前の実行が残したバックアップの一時ファイル %s\\$$$_create.zip があります"
                      L"（前のバックアップかもしれません）。確かめて移すか削除してください"}),
@@ -355,29 +358,31 @@ INSTANTIATE_TEST_SUITE_P(
                        {{L"250313_01.zip", L"250313_02.zip"}, {L"250314_01.zip", L"250314_01.zip"}}},
         GenerationCase{"keep_above_count", {L"250313_01.zip", L"250313_02.zip"}, 10,
                        {{L"250313_01.zip", L"250313_01.zip"}, {L"250313_02.zip", L"250313_02.zip"}}},
-        GenerationCase{"keep0_deletes_all", {L"250313_01.zip", L"250314_01.zip", L"abc.zip"}, 0, {}},
-        GenerationCase{"negative_keep_deletes_all", {L"250313_01.zip", L"250314_01.zip"}, -1, {}},
-        // A name beginning with a letter sorts after the dated ones and counts as newest.
-        GenerationCase{"letter_name_is_newest",
-                       {L"250313_01.zip", L"250314_01.zip", L"abc.zip"},
+        GenerationCase{"keep0_deletes_every_backup", {L"250313_01.zip", L"250314_01.zip", L"abc.zip"}, 0,
+                       {{L"abc.zip", L"abc.zip"}}},
+        GenerationCase{"negative_keep_deletes_every_backup", {L"250313_01.zip", L"250314_01.zip"}, -1, {}},
+        // The extension in any case is a backup's; its new name is lower case.
+        GenerationCase{"extension_in_any_case",
+                       {L"250313_01.ZIP", L"250313_03.zip", L"250314_02.Zip"},
                        2,
-                       {{L"250314_01.zip", L"250314_01.zip"}, {L"abc.zip_01.zip", L"abc.zip"}}},
-        // Case is ignored in the order, the new extension is lower case.
-        GenerationCase{"case_ignored_in_order",
-                       {L"Bcd_7.ZIP", L"abc_3.zip"},
+                       {{L"250313_01.zip", L"250313_03.zip"}, {L"250314_01.zip", L"250314_02.Zip"}}},
+        // Archives of the application or the user beside the backups, among
+        // them names a digit or a character away from a backup's: neither
+        // counted, deleted nor renamed, whatever the count.
+        GenerationCase{"other_archives_stay",
+                       {L"250313_01.zip", L"250314_02.zip", L"plugins.zip", L"help_en.zip", L"2019_trip.zip",
+                        L"_x.zip", L"25031_01.zip", L"2503133_01.zip", L"250313_1.zip", L"250313-01.zip",
+                        L"250313_01a.zip", L"250313_01.zip.zip", L"250313_01.zipx", L"\uFF12\uFF15\uFF10\uFF13\uFF11\uFF13_01.zip"},
                        1,
-                       {{L"Bcd_01.zip", L"Bcd_7.ZIP"}}},
-        // Empty stems form one group.
-        GenerationCase{"underscore_names",
-                       {L"_x.zip", L"_y.zip"},
-                       INT32_MAX,
-                       {{L"_01.zip", L"_x.zip"}, {L"_02.zip", L"_y.zip"}}},
-        // Stems differing in case are different groups; the second rename's
-        // name is taken (the folder ignores case), so it keeps its name.
-        GenerationCase{"stems_compared_exactly",
-                       {L"abc_5.zip", L"ABC_6.zip"},
-                       INT32_MAX,
-                       {{L"abc_01.zip", L"abc_5.zip"}, {L"ABC_6.zip", L"ABC_6.zip"}}}),
+                       {{L"250314_01.zip", L"250314_02.zip"}, {L"plugins.zip", L"plugins.zip"},
+                        {L"help_en.zip", L"help_en.zip"}, {L"2019_trip.zip", L"2019_trip.zip"}, {L"_x.zip", L"_x.zip"},
+                        {L"25031_01.zip", L"25031_01.zip"}, {L"2503133_01.zip", L"2503133_01.zip"},
+                        {L"250313_1.zip", L"250313_1.zip"}, {L"250313-01.zip", L"250313-01.zip"},
+                        {L"250313_01a.zip", L"250313_01a.zip"}, {L"250313_01.zip.zip", L"250313_01.zip.zip"},
+                        {L"250313_01.zipx", L"250313_01.zipx"},
+                        {L"\uFF12\uFF15\uFF10\uFF13\uFF11\uFF13_01.zip", L"\uFF12\uFF15\uFF10\uFF13\uFF11\uFF13_01.zip"}}},
+        GenerationCase{"only_other_archives_with_keep0", {L"abc.zip", L"_y.zip"}, 0,
+                       {{L"abc.zip", L"abc.zip"}, {L"_y.zip", L"_y.zip"}}}),
     CaseName());
 
 TEST(GenerationsOverNinetyNine, NoArchiveIsLost) {

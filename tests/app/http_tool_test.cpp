@@ -197,9 +197,9 @@ protected:
         for (const auto& f : cleanup) DeleteFileW(f.c_str());
     }
 
-    std::unique_ptr<THeldRelease> Run(const std::string& path) {
+    std::unique_ptr<THeldRelease> Run(const std::string& path, const std::vector<std::wstring>& runFiles = {}) {
         form->editAutoupdateFileURL->SetText(ServerBase() + FromUtf8(path));
-        return DownloadLatestModule();
+        return DownloadLatestModule(runFiles);
     }
     std::wstring InToolFolder(const std::string& name) {
         std::wstring file = ApplicationFolder() + FromUtf8(name);
@@ -314,16 +314,66 @@ TEST_F(Download, NotFoundShowsTheBoxAndGivesNoFile) {
     EXPECT_EQ(ServerLog(tag).size(), 1u);  // no repeated HEAD, no GET
 }
 
-TEST_F(Download, AddressEndingInSlashCannotNameAFile) {
-    std::string tag = UniqueTag();
-    EXPECT_THROW(Run("/file/10/" + tag + "/"), EFCreateError);
-    EXPECT_EQ(form->AStream, nullptr);
-    EXPECT_EQ(form->StatusBar1->SimpleText(), L"");
-    EXPECT_EQ(Screen->Cursor(), crDefault);
-    auto log = ServerLog(tag);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0][0], "HEAD");  // no GET was sent
+// The download is named after the path of the address it came from: a
+// query or a fragment is no part of the name, though the GET carries the
+// query. Where the path gives no name that can be used, the tool's own
+// name is taken.
+struct DownloadNameCase {
+    const char* Name;
+    std::string Path;   // the release address below the server; {tag} replaced
+    std::string Get;    // the GET's request target
+    std::string Saved;  // the file's name in the tool's folder
+    bool FolderThere = false;  // a folder of the name in the path stands in the tool's folder
+    friend void PrintTo(const DownloadNameCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class DownloadName : public Download, public testing::WithParamInterface<DownloadNameCase> {};
+
+TEST_P(DownloadName, SavesUnderTheNameOfTheAddressPath) {
+    const DownloadNameCase& c = GetParam();
+    const std::string tag = UniqueTag();
+    const auto tagged = [&](const std::string& text) { return ReplaceAll(text, "{tag}", tag); };
+    const std::wstring folder = ApplicationFolder() + FromUtf8(tag);
+    if (c.FolderThere) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    }
+    const std::wstring saved = InToolFolder(tagged(c.Saved));
+
+    std::unique_ptr<THeldRelease> held = Run(tagged(c.Path), {ApplicationFolder() + L"target.exe"});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(ToUtf8(held->FileName()), ToUtf8(saved));
+    held.reset();
+    EXPECT_EQ(ReadFile(saved).size(), 10u);
+    const auto log = ServerLog(tag);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back()[0] + " " + log.back()[1], "GET " + tagged(c.Get));
+    if (c.FolderThere) {
+        EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "the folder was not left as it was";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Address, DownloadName,
+    testing::Values(
+        DownloadNameCase{"TokenQuery", "/file/10/{tag}/{tag}.zip?token=a1b2&expires=1700000000",
+                         "/file/10/{tag}/{tag}.zip?token=a1b2&expires=1700000000", "{tag}.zip"},
+        DownloadNameCase{"DownloadScript", "/file/10/{tag}/dl?file=app.zip", "/file/10/{tag}/dl?file=app.zip", "dl"},
+        DownloadNameCase{"Fragment", "/file/10/{tag}/{tag}.zip#latest", "/file/10/{tag}/{tag}.zip", "{tag}.zip"},
+        // A redirect to a signed storage address: an ID for a path, the
+        // signature in the query.
+        DownloadNameCase{"SignedRedirect",
+                         "/to/302?u=/file/10/{tag}/3d67ab{tag}%3FX-Amz-Signature%3Dfe01%26X-Amz-Expires%3D300",
+                         "/file/10/{tag}/3d67ab{tag}?X-Amz-Signature=fe01&X-Amz-Expires=300", "3d67ab{tag}"},
+        DownloadNameCase{"PathEndsInASlash", "/file/10/{tag}/?v=2", "/file/10/{tag}/?v=2", "_Tervast.download"},
+        DownloadNameCase{"DeviceName", "/file/10/{tag}/con.zip", "/file/10/{tag}/con.zip", "_Tervast.download"},
+        DownloadNameCase{"TrailingDot", "/file/10/{tag}/{tag}.zip.", "/file/10/{tag}/{tag}.zip.", "_Tervast.download"},
+        DownloadNameCase{"Colon", "/file/10/{tag}/a:{tag}.zip", "/file/10/{tag}/a:{tag}.zip", "_Tervast.download"},
+        DownloadNameCase{"ARunFile", "/file/10/{tag}/TARGET.EXE", "/file/10/{tag}/TARGET.EXE", "_Tervast.download"},
+        DownloadNameCase{"ABackupsName", "/file/10/{tag}/261213_01.ZIP", "/file/10/{tag}/261213_01.ZIP",
+                         "_Tervast.download"},
+        DownloadNameCase{"AFolderStandsThere", "/file/10/{tag}/{tag}", "/file/10/{tag}/{tag}", "_Tervast.download",
+                         true}),
+    CaseName());
 
 // Never resumed: the part that arrived would only take room.
 TEST_F(Download, BodyCutShortFailsAndLeavesNoFile) {

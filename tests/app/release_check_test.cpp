@@ -75,7 +75,8 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
                         .BackupFolder = Folder + L"\\korvane_bkup",
                         .RunLock = Folder + L"\\_Tervast.lock",
                         .BackupCopyFolder = Folder + L"\\$$$_process_bkup_",
-                        .BackupTemporaryArchive = Folder + L"\\$$$_create.zip"};
+                        .BackupTemporaryArchive = Folder + L"\\$$$_create.zip",
+                        .OwnDownload = Folder + L"\\_Tervast.download"};
     THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
     if (!c.Refused) {
         // Every file it writes, in order, and the first five besides the
@@ -132,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                   L"書き込もうとしています"},
         GuardCase{"RunLock", {L"_tervast.LOCK"},
                   L"_tervast.LOCK はこの実行のロックファイル %s\\_Tervast.lockに書き込もうとしています"},
+        // The tool's own name for a download, whatever this one is called.
+        GuardCase{"OwnDownloadName", {L"_TERVAST.Download"},
+                  L"_TERVAST.Download はこのツールのダウンロード用ファイル %s\\_Tervast.downloadに書き込もうとしています"},
         GuardCase{"FolderByItsShortName", {L"_Tervast64.exe"},
                   L"_Tervast64.exe はこのツールの実行ファイル %s\\_Tervast64.exeに書き込もうとしています",
                   L"korvane_bkup\\260101_01.zip", true},
@@ -182,7 +186,8 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
                         .BackupFolder = folder / L"korvane_bkup",
                         .RunLock = folder / L"_Tervast.lock",
                         .BackupCopyFolder = folder / L"$$$_process_bkup_",
-                        .BackupTemporaryArchive = folder / L"$$$_create.zip"};
+                        .BackupTemporaryArchive = folder / L"$$$_create.zip",
+                        .OwnDownload = folder / L"_Tervast.download"};
     {
         THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
         if (!c.Refused) {

@@ -27,12 +27,22 @@ so each test can put a tag of its own in the path):
                             byte ranges as /file
   /staticcut/<name>         as /static, but a full answer stops half-way
   /staticchunked/<name>     the file chunked, no Content-Length (HEAD too)
+  /release/<name>           302 to /asset/<id>?X-Amz-...&X-Amz-Signature=<sig>&
+                            response-content-disposition=...: a signed storage
+                            address whose path holds no file name
+  /asset/<id>?...           the static file <id> stands for, when the query
+                            carries its signature (else 403)
+  /tokened/<name>?token=<hex>&expires=<n>
+                            the static file <name> when the token is its
+                            UTF-8 bytes in hex (else 403)
+  /dl?file=<name>           the static file <name>, as a download script
   /_log?match=<text>        one line per request whose path holds <text>:
                             method, path, the Accept, User-Agent, Cookie
                             headers, then the listener's name, tab-separated
 Body byte i is PATTERN[i % 2**20] (see pattern()).
 """
 import argparse
+import hashlib
 import http.server
 import os
 import socket
@@ -56,6 +66,11 @@ LOG = []
 STATIC_DIR = ""
 LOG_LOCK = threading.Lock()
 PLAIN_PORT = 0
+
+
+def signature(kind, text):
+    """What the hosting routes take for a valid signature or token of text."""
+    return hashlib.sha256((kind + ":" + text).encode("utf-8")).hexdigest()[:32]
 
 
 def body_slice(start, end):
@@ -254,6 +269,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def r_static(self, seg, url, head):
         self.static_file(seg, head)
+
+    # Releases as publishers host them: the file named by a query or an ID,
+    # and the address good only with its query, so that a request that
+    # dropped the query fails.
+    def r_release(self, seg, url, head):
+        name = urllib.parse.unquote("/".join(seg[1:]))
+        asset = name.encode("utf-8").hex()
+        query = urllib.parse.urlencode([
+            ("X-Amz-Algorithm", "AWS4-HMAC-SHA256"), ("X-Amz-Expires", "300"),
+            ("X-Amz-Signature", signature("asset", asset)),
+            ("response-content-disposition", "attachment; filename=" + name)])
+        self.send(302, [("Location", "/asset/%s?%s" % (asset, query)), ("Content-Length", "0")])
+
+    def r_asset(self, seg, url, head):
+        asset = seg[1] if len(seg) > 1 else ""
+        if urllib.parse.parse_qs(url.query).get("X-Amz-Signature") != [signature("asset", asset)]:
+            self.send(403, [("Content-Length", "0")])
+            return
+        self.static_file(["static", urllib.parse.quote(bytes.fromhex(asset).decode("utf-8"))], head)
+
+    def r_tokened(self, seg, url, head):
+        name = urllib.parse.unquote("/".join(seg[1:]))
+        if urllib.parse.parse_qs(url.query).get("token") != [name.encode("utf-8").hex()]:
+            self.send(403, [("Content-Length", "0")])
+            return
+        self.static_file(seg, head)
+
+    def r_dl(self, seg, url, head):
+        name = urllib.parse.parse_qs(url.query).get("file", [""])[0]
+        self.static_file(["static", urllib.parse.quote(name)], head)
 
     def r_staticcut(self, seg, url, head):
         self.static_file(seg, head, cut=True)

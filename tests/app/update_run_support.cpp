@@ -95,6 +95,11 @@ void UpdateRun::Install(const std::wstring& subfolder, const std::wstring& targe
     WriteBytes(AppDir + L"\\_Tervast.ini", SettingsFile(L"5"));
 }
 
+void UpdateRun::SetReleaseAddress(const std::wstring& pathAndQuery) {
+    SetVersionStrings(Target, {{L"InternalName", L"https://localhost:" + std::to_wstring(ServerPort("https")) + pathAndQuery}});
+    OldTarget = ReadBytes(Target);
+}
+
 std::wstring UpdateRun::Published() const { return ServerStateDir() + L"\\static\\" + Release; }
 
 void UpdateRun::Publish(const std::vector<std::pair<std::wstring, std::wstring>>& entries) {

@@ -74,6 +74,10 @@ protected:
     void Install(const std::wstring& subfolder, const std::wstring& targetName, const wchar_t* fixture,
                  TVersionStrings strings = {});
 
+    // Points the target's release address at this path (with its query)
+    // below the test server.
+    void SetReleaseAddress(const std::wstring& pathAndQuery);
+
     std::wstring Published() const;
     // The release archive on the server, holding these files under these names.
     void Publish(const std::vector<std::pair<std::wstring, std::wstring>>& entries);

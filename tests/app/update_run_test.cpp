@@ -668,6 +668,56 @@ INSTANTIATE_TEST_SUITE_P(Https, PlainRedirect,
                                          PlainRedirectCase{"OnTheGetOnly", L"plainget/302/static", false}),
                          CaseName());
 
+// ------------------------------------------------------------ hosting
+
+// Releases as publishers host them, each fetched by its whole final address
+// (the server refuses one without its query) and saved under a name that
+// Windows accepts: the run completes, and leaves in the tool's folder the
+// tool, the target, the settings, the backup folder and the release's files,
+// nothing else.
+struct HostingCase {
+    const char* Name;
+    const wchar_t* Address;  // below the server; {release} stands for the archive's name, {hex} for its bytes in hex
+    friend void PrintTo(const HostingCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Hosting : public UpdateRun, public testing::WithParamInterface<HostingCase> {};
+
+TEST_P(Hosting, ReleaseIsInstalledFromItsAddress) {
+    std::wstring hex;
+    for (unsigned char b : ToUtf8(Release)) {
+        wchar_t digits[3];
+        swprintf(digits, 3, L"%02x", b);
+        hex += digits;
+    }
+    SetReleaseAddress(ReplaceAll(ReplaceAll(GetParam().Address, L"{release}", Release), L"{hex}", hex));
+    const std::wstring readme = Root / L"readme.txt";
+    WriteBytes(readme, "read me");
+    Publish({{TargetFileName(), fixture_exe::new_target}, {L"docs/readme.txt", readme}});
+    auto target = StartTarget();
+
+    TTool tool(Tool, Target);
+    tool.Start();
+    MessageLines(tool);
+    PostClose(FindTopWindow(target->Id(), kOldTitle));
+    ExpectCompleted(tool);
+    EXPECT_EQ(ReadBytes(AppDir + L"\\docs\\readme.txt"), "read me");
+    EXPECT_EQ(ToUtf8(Tree(AppDir)),
+              ToUtf8(std::vector<std::wstring>{L"_Tervast.ini", L"_Tervast64.exe", L"docs", L"docs\\readme.txt",
+                                               L"korvane_bkup", L"korvane_bkup\\" + Today() + L"_01.zip",
+                                               L"target.exe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Release, Hosting,
+    testing::Values(
+        // A release page's link, answered by a 302 to a signed storage address
+        // whose path ends in an ID.
+        HostingCase{"SignedRedirect", L"/release/{release}"},
+        HostingCase{"TokenInTheQuery", L"/tokened/{release}?token={hex}&expires=1700000000"},
+        HostingCase{"DownloadScript", L"/dl?file={release}"}),
+    CaseName());
+
 // ------------------------------------------------------------ generations
 
 struct GenerationCase {
@@ -713,6 +763,62 @@ INSTANTIATE_TEST_SUITE_P(
         GenerationCase{"LettersKeepThree", true, L"abc", {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}},
         GenerationCase{"HexCount", true, L"$2", {L"240103_01.zip", L"{today}_01.zip"}},
         GenerationCase{"ZeroDeletesAll", true, L"0", {}}),
+    CaseName());
+
+// Pruning counts backups only, wherever the backup folder is: the
+// application's archives in its own folder and a user's beside it are left
+// as they are, byte for byte, and the backups are the newest N.
+struct PruningCase {
+    const char* Name;
+    const wchar_t* FolderName;  // the setting
+    const wchar_t* Folder;      // where it is, relative to the tool's folder
+    std::vector<std::wstring> Others;
+    const wchar_t* Count;
+    std::vector<std::wstring> Kept;  // "{today}" stands for this run's stamp
+    friend void PrintTo(const PruningCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Pruning : public UpdateRun, public testing::WithParamInterface<PruningCase> {};
+
+TEST_P(Pruning, LeavesEveryOtherArchiveAsItIs) {
+    const PruningCase& c = GetParam();
+    const std::wstring folder = AppDir + L"\\" + c.Folder;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const wchar_t* old : {L"240101_01.zip", L"240101_03.zip", L"240102_01.zip", L"240103_02.zip"})
+        WriteBytes(folder + L"\\" + old, "old backup");
+    for (const std::wstring& name : c.Others) WriteBytes(folder + L"\\" + name, "not a backup: " + ToUtf8(name));
+    WriteBytes(AppDir + L"\\_Tervast.ini",
+               Utf16FileBytes(L"[作業環境]\r\n世代管理機能を有効にする=1\r\nバックアップ先フォルダ名=" +
+                              std::wstring(c.FolderName) + L"\r\n世代管理機能カウント数=" + c.Count + L"\r\n"));
+    PublishNewTarget();
+
+    TTool tool(Tool, Target);
+    tool.Start();
+    ExpectCompleted(tool);
+
+    // The day the run began, or the next when it crossed midnight.
+    const std::wstring day = IsFile(folder + L"\\" + DayAtStart + L"_01.zip") ? DayAtStart : DayStamp();
+    std::set<std::wstring> expected;
+    for (std::wstring name : c.Kept) expected.insert(ReplaceAll(name, L"{today}", day));
+    for (const std::wstring& name : c.Others) {
+        EXPECT_EQ(ReadBytes(folder + L"\\" + name), "not a backup: " + ToUtf8(name));
+        expected.insert(name);
+    }
+    const std::set<std::wstring> names = ZipNames(folder);
+    EXPECT_EQ(ToUtf8(std::vector<std::wstring>(names.begin(), names.end())),
+              ToUtf8(std::vector<std::wstring>(expected.begin(), expected.end())));
+    EXPECT_EQ(EntryBytes(folder + L"\\" + day + L"_01.zip", L"target.exe"), OldTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, Pruning,
+    testing::Values(
+        PruningCase{"InTheTargetsFolder", L".", L".", {L"plugins.zip", L"help_en.zip", L"data.zip"}, L"3",
+                    {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}},
+        PruningCase{"BesideTheTargetsFolder", L"..", L"..", {L"photos.zip", L"2019_trip.zip"}, L"2",
+                    {L"240103_01.zip", L"{today}_01.zip"}},
+        PruningCase{"WithAnotherArchive", L"korvane_bkup", L"korvane_bkup", {L"notes.zip"}, L"3",
+                    {L"240102_01.zip", L"240103_01.zip", L"{today}_01.zip"}}),
     CaseName());
 
 }  // namespace

@@ -28,8 +28,18 @@ std::string Utf16FileBytes(const std::wstring& text) {
     return bytes;
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
-        text.replace(at, what.size(), with);
+namespace {
+template <class Text>
+Text ReplaceEvery(Text text, const Text& what, const Text& with) {
+    for (size_t at = 0; (at = text.find(what, at)) != Text::npos; at += with.size()) text.replace(at, what.size(), with);
     return text;
+}
+}  // namespace
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+    return ReplaceEvery(std::move(text), what, with);
+}
+
+std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
+    return ReplaceEvery(std::move(text), what, with);
 }

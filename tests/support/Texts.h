@@ -12,3 +12,4 @@ std::vector<std::string> ToUtf8(const std::vector<std::wstring>& texts);
 std::string Utf16FileBytes(const std::wstring& text);
 // Every occurrence of What replaced.
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with);
+std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with);

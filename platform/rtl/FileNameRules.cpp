@@ -18,10 +18,9 @@ std::size_t KeptLength(std::wstring_view segment) {
     return kept == std::wstring_view::npos ? 0 : kept + 1;
 }
 
-// Dots and spaces only, two dots or more: Windows reads it as "..".
-bool ReadsAsParent(std::wstring_view segment) {
-    return KeptLength(segment) == 0 && std::count(segment.begin(), segment.end(), L'.') >= 2;
-}
+// Only an exact ".." is the parent: Windows keeps ".. " or "..." inside a
+// path as a name (which it cannot create: the trailing dot or space goes).
+bool IsParent(std::wstring_view segment) { return segment == L".."; }
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - 32 : c; }
 
@@ -120,10 +119,10 @@ TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments)
     const std::vector<std::wstring_view> segments = PathSegments(path);
     if (!allowParentSegments) {
         for (std::wstring_view s : segments)
-            if (ReadsAsParent(s)) return {TNameFault::Outside, std::wstring(s)};
+            if (IsParent(s)) return {TNameFault::Outside, std::wstring(s)};
     }
     for (std::wstring_view s : segments) {
-        if (s.empty() || s == L"." || ReadsAsParent(s)) continue;
+        if (s.empty() || s == L"." || IsParent(s)) continue;
         TNameFault fault = TNameFault::None;
         if (std::any_of(s.begin(), s.end(), IsForbiddenCharacter)) fault = TNameFault::ForbiddenCharacter;
         else if (IsDeviceName(s)) fault = TNameFault::DeviceName;
@@ -140,7 +139,7 @@ std::wstring FileNameKey(const std::wstring& path) {
     for (std::wstring_view s : PathSegments(path)) {
         if (const std::size_t kept = KeptLength(s); kept > 0) {
             segments.push_back(s.substr(0, kept));
-        } else if (ReadsAsParent(s)) {
+        } else if (IsParent(s)) {
             if (!segments.empty() && segments.back() != L"..") segments.pop_back();
             else segments.push_back(L"..");
         }

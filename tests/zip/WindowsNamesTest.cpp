@@ -117,6 +117,53 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
                                            "conout$.txt", "sub/CONIN$/a.txt"),
                          [](const auto& info) { return SafeCaseName(info.index, info.param); });
 
+// Which segments of dots and spaces Windows resolves and which it keeps as
+// names, as GetFullPathNameW shows it (Wine and Windows agree on these; Wine
+// alone turns a "..." inside a path into ".."). Only an exact ".." is the
+// parent; a name it keeps is refused for its trailing dot or space, even
+// where ".." is allowed; where it resolves, the key agrees.
+struct FullPathCase {
+    const wchar_t* path;      // below C:\t
+    const wchar_t* resolved;  // what GetFullPathNameW gives, below C:\t
+    TNameFault fault;         // with ".." allowed
+    friend void PrintTo(const FullPathCase& c, std::ostream* out) { *out << ToUtf8(c.path); }
+};
+
+class FullPathTest : public ::testing::TestWithParam<FullPathCase> {};
+
+// True when a segment made of dots and spaces alone stands in the path.
+bool KeepsDotsAndSpaces(const std::wstring& path) {
+    for (const std::wstring& segment : Segments(path))
+        if (segment.find_first_not_of(L". ") == std::wstring::npos) return true;
+    return false;
+}
+
+TEST_P(FullPathTest, OnlyAnExactParentIsResolved) {
+    const auto& c = GetParam();
+    const std::wstring base = L"C:\\t";
+    wchar_t full[MAX_PATH];
+    const DWORD n = GetFullPathNameW((base + L"\\" + c.path).c_str(), MAX_PATH, full, nullptr);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(ToUtf8(full), ToUtf8(*c.resolved ? base + L"\\" + c.resolved : base));
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(c.path, true).Fault), static_cast<int>(c.fault)) << ToUtf8(c.path);
+    if (!KeepsDotsAndSpaces(c.resolved)) {
+        EXPECT_EQ(ToUtf8(FileNameKey(c.path)), ToUtf8(FileNameKey(c.resolved))) << ToUtf8(c.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, FullPathTest,
+    ::testing::Values(FullPathCase{L"a\\..\\b", L"b", TNameFault::None},
+                      FullPathCase{L"a\\..", L"", TNameFault::None},
+                      FullPathCase{L"a\\.. \\b", L"a\\.. \\b", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\... \\b", L"a\\... \\b", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\. \\b", L"a\\. \\b", TNameFault::TrailingSpace},
+                      // A last segment loses its dots and spaces: the folder it stands in.
+                      FullPathCase{L"a\\.. ", L"a\\", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\...", L"a\\", TNameFault::TrailingDot},
+                      FullPathCase{L"a\\... ", L"a\\", TNameFault::TrailingSpace}),
+    [](const auto& info) { return SafeCaseName(info.index, ToUtf8(info.param.path)); });
+
 // A short name opens the long file it belongs to: the rule refuses every
 // name of the form Windows gives short names (LONGAP~1.DLL, X~12.TXT). Such
 // a name is an ordinary one to create where no long name owns it. Wine hashes

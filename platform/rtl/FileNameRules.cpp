@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "CodePage.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -10,6 +12,9 @@
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The length a segment keeps once Windows has dropped its trailing dots and
 // spaces.
@@ -43,18 +48,40 @@ bool IsDeviceName(std::wstring_view segment) {
     return isDigit && (EqualsAsciiNoCase(stem, L"COM") || EqualsAsciiNoCase(stem, L"LPT"));
 }
 
+// The length of a short name's part as Windows counts it on a Japanese
+// system: bytes of code page 932. A character that code page lacks never
+// stands in a short name made there, but one made under another code page
+// may hold it (the file system keeps short names as they were made): it
+// counts one byte, the fewest it takes in a code page that has it, so that
+// such a name is refused rather than let through. A surrogate pair is one
+// such character.
+std::size_t ShortNameBytes(std::wstring_view part) {
+    std::wstring characters;
+    characters.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const bool pair = i + 1 < part.size() && IsHighSurrogate(part[i]) && IsLowSurrogate(part[i + 1]);
+        characters += pair ? L'?' : part[i];
+        i += pair ? 1 : 0;
+    }
+    return EncodeText(characters, CP_SHIFT_JIS).size();
+}
+
 // The short names Windows makes fit 8.3 and end their base in '~' and a
-// number (LONGAP~1.DLL, AB12C~1.TXT): a name of that form may open another
-// file. Other names with '~' (a~b.txt) are never made, so they are safe.
+// number (LONGAP~1.DLL, AB12C~1.TXT, データ~1.CSV): a name of that form may
+// open another file. Other names with '~' (a~b.txt) are never made, so they
+// are safe.
 bool IsShortNameAlias(std::wstring_view segment) {
     const std::size_t dot = segment.find(L'.');
     const std::wstring_view base = segment.substr(0, dot);
     const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : segment.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    // A character takes a byte at least and two UTF-16 units at most: parts
+    // longer than that never fit.
+    if (base.empty() || base.size() > 16 || extension.size() > 6) return false;
     if (extension.find(L'.') != std::wstring_view::npos) return false;
     if (segment.find_first_of(L" +,;=[]") != std::wstring_view::npos) return false;
     const std::size_t digits = base.find_last_not_of(L"0123456789");
-    return digits != std::wstring_view::npos && digits + 1 < base.size() && base[digits] == L'~';
+    if (digits == std::wstring_view::npos || digits + 1 == base.size() || base[digits] != L'~') return false;
+    return ShortNameBytes(base) <= 8 && ShortNameBytes(extension) <= 3;
 }
 
 #ifdef _WIN32

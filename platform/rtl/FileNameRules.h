@@ -25,7 +25,8 @@ enum class TNameFault {
     DeviceName,          // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 (¹²³ too), with or without an extension
     TrailingDot,         // Windows drops it, so the name would be another
     TrailingSpace,       // the same for a space
-    ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's
+    ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's;
+                         // 8.3 counts bytes of code page 932, as on a Japanese system
 };
 
 struct TNameCheck {

@@ -143,5 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"LONGAP~1.DLL", F::ShortNameAlias, "LONGAP~1.DLL"},
         NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
         NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"},
-        NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"}),
+        NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"},
+        // 8.3 counts bytes of code page 932, as on a Japanese system: kana and
+        // kanji take two, half-width kana one; a character code page 932 lacks
+        // counts one, as in a code page that has it, a surrogate pair too.
+        NameRuleCase{"データ~1.txt", F::ShortNameAlias, "データ~1.txt"},
+        NameRuleCase{"データ一覧表~2.csv", F::None, ""}, NameRuleCase{"データa~1.txt", F::None, ""},
+        NameRuleCase{"ｶﾀｶﾅｶﾀ~1.txt", F::ShortNameAlias, "ｶﾀｶﾅｶﾀ~1.txt"}, NameRuleCase{"a~1.デ", F::ShortNameAlias, "a~1.デ"},
+        NameRuleCase{"a~1.データ", F::None, ""}, NameRuleCase{"café~1.txt", F::ShortNameAlias, "café~1.txt"},
+        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });

@@ -86,18 +86,26 @@ bool IsShortNameAlias(std::wstring_view segment) {
 
 #ifdef _WIN32
 
+// The file system's case table maps one UTF-16 unit at a time, so a
+// surrogate pair never folds (𐐨 and 𐐀 are two files). One call maps the
+// whole text, pairs as characters; their units are then put back.
 void UpperCase(std::wstring& text) {
     if (text.empty()) return;
     std::wstring upper(text.size(), L'\0');
     const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()),
                                 upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
-    if (n == static_cast<int>(text.size())) text = std::move(upper);
+    if (n != static_cast<int>(text.size())) return;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) upper[i] = text[i];
+    text = std::move(upper);
 }
 
 #else
 
 // The simple one-to-one mappings of the scripts a release may use; enough
-// for the tests and the fuzz target, which run natively.
+// for the tests and the fuzz target, which run natively. Nothing past
+// U+FFFF folds: on Windows it is a surrogate pair, which the case table
+// leaves alone.
 wchar_t UpperChar(wchar_t c) {
     if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
     if (c == 0xFF) return 0x178;

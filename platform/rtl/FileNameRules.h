@@ -59,8 +59,9 @@ inline constexpr std::size_t kMaxFolderPathLength = static_cast<std::size_t>(-1)
 // count for nothing either: as a last segment Windows reads them as the
 // folder they stand in), a ".." segment takes back the segment before it,
 // and letters compare without case
-// (ordinal, one code unit to one, as the file system's upcase table:
-// full-width letters fold, half-width and full-width forms stay apart).
+// (ordinal, one UTF-16 unit to one, as the file system's upcase table:
+// full-width letters fold, half-width and full-width forms stay apart, a
+// surrogate pair never folds).
 // Two relative paths name the same file exactly when their keys are equal.
 std::wstring FileNameKey(const std::wstring& path);
 bool SameFileName(const std::wstring& a, const std::wstring& b);

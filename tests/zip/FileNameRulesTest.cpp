@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Latin, Greek and Cyrillic letters and full-width Latin letters fold.
         NamePair{"café.txt", "CAFÉ.TXT", true}, NamePair{"αβγ/яшма.txt", "ΑΒΓ/ЯШМА.TXT", true},
         NamePair{"ａｂｃ.txt", "ＡＢＣ.TXT", true},
+        // One UTF-16 unit at a time: a surrogate pair never folds.
+        NamePair{"𐐨.txt", "𐐀.txt", false}, NamePair{"𐐨a.txt", "𐐨A.TXT", true},
         // A full-width letter is not its half-width twin.
         NamePair{"ａ.txt", "a.txt", false},
         // Japanese names: separators and case of the extension count for nothing,

@@ -232,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NamePairCase{"яшма.txt", "ЯШМА.TXT"}, NamePairCase{"sub/x.txt", "SUB\\X.TXT"},
                       NamePairCase{"b.txt", "b.txt."}, NamePairCase{"b.txt", "b.txt "}, NamePairCase{"a/b.txt", "a//b.txt"},
                       NamePairCase{"a.txt", "b.txt"}, NamePairCase{"ａ.txt", "a.txt"}, NamePairCase{"カ.txt", "ｶ.txt"},
-                      NamePairCase{"が.txt", "か.txt"}, NamePairCase{"ひ.txt", "ヒ.txt"}, NamePairCase{"a.txt", "a.txt.txt"}),
+                      NamePairCase{"が.txt", "か.txt"}, NamePairCase{"ひ.txt", "ヒ.txt"}, NamePairCase{"a.txt", "a.txt.txt"},
+                      // The case table maps one UTF-16 unit at a time: a surrogate
+                      // pair never folds, the letters beside it do.
+                      NamePairCase{"𐐨.txt", "𐐀.txt"}, NamePairCase{"𐐨a.txt", "𐐨A.TXT"}),
     [](const auto& info) { return SafeCaseName(info.index, std::string(info.param.first) + "_" + info.param.second); });
 
 // The check measures each output path as the unpacking will write it: a

@@ -112,9 +112,12 @@ void TZipFile::Extract(int32_t Index, const std::wstring& Path, bool CreateSubdi
     } else {
         // Only the file part is joined to Path; it alone must stay there. The
         // caller names the one file it wants, so the rules against names that
-        // could meet another entry's file do not apply.
+        // could meet another entry's file do not apply. A part of dots and
+        // spaces alone other than ".." has an empty key: Windows reads it as
+        // Path itself.
         const std::wstring filePart = FileNamePart(EntryPath(FileName(Index), kPathDelim));
-        if (CheckRelativeName(filePart).Fault == TNameFault::Outside)
+        const bool namesPathItself = !filePart.empty() && FileNameKey(filePart).empty();
+        if (CheckRelativeName(filePart).Fault == TNameFault::Outside || namesPathItself)
             throw EZipException(FormatText(zip_msg::UnsafeEntryName, {FileName(Index)}));
     }
     ExtractOne(Index, Path, CreateSubdirs);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "CodePage.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -11,6 +13,9 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // The length a segment keeps once Windows has dropped its trailing dots and
 // spaces.
 std::size_t KeptLength(std::wstring_view segment) {
@@ -18,10 +23,9 @@ std::size_t KeptLength(std::wstring_view segment) {
     return kept == std::wstring_view::npos ? 0 : kept + 1;
 }
 
-// Dots and spaces only, two dots or more: Windows reads it as "..".
-bool ReadsAsParent(std::wstring_view segment) {
-    return KeptLength(segment) == 0 && std::count(segment.begin(), segment.end(), L'.') >= 2;
-}
+// Only an exact ".." is the parent: Windows keeps ".. " or "..." inside a
+// path as a name (which it cannot create: the trailing dot or space goes).
+bool IsParent(std::wstring_view segment) { return segment == L".."; }
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - 32 : c; }
 
@@ -44,34 +48,64 @@ bool IsDeviceName(std::wstring_view segment) {
     return isDigit && (EqualsAsciiNoCase(stem, L"COM") || EqualsAsciiNoCase(stem, L"LPT"));
 }
 
+// The length of a short name's part as Windows counts it on a Japanese
+// system: bytes of code page 932. A character that code page lacks never
+// stands in a short name made there, but one made under another code page
+// may hold it (the file system keeps short names as they were made): it
+// counts one byte, the fewest it takes in a code page that has it, so that
+// such a name is refused rather than let through. A surrogate pair is one
+// such character.
+std::size_t ShortNameBytes(std::wstring_view part) {
+    std::wstring characters;
+    characters.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const bool pair = i + 1 < part.size() && IsHighSurrogate(part[i]) && IsLowSurrogate(part[i + 1]);
+        characters += pair ? L'?' : part[i];
+        i += pair ? 1 : 0;
+    }
+    return EncodeText(characters, CP_SHIFT_JIS).size();
+}
+
 // The short names Windows makes fit 8.3 and end their base in '~' and a
-// number (LONGAP~1.DLL, AB12C~1.TXT): a name of that form may open another
-// file. Other names with '~' (a~b.txt) are never made, so they are safe.
+// number (LONGAP~1.DLL, AB12C~1.TXT, データ~1.CSV): a name of that form may
+// open another file. Other names with '~' (a~b.txt) are never made, so they
+// are safe.
 bool IsShortNameAlias(std::wstring_view segment) {
     const std::size_t dot = segment.find(L'.');
     const std::wstring_view base = segment.substr(0, dot);
     const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : segment.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    // A character takes a byte at least and two UTF-16 units at most: parts
+    // longer than that never fit.
+    if (base.empty() || base.size() > 16 || extension.size() > 6) return false;
     if (extension.find(L'.') != std::wstring_view::npos) return false;
     if (segment.find_first_of(L" +,;=[]") != std::wstring_view::npos) return false;
     const std::size_t digits = base.find_last_not_of(L"0123456789");
-    return digits != std::wstring_view::npos && digits + 1 < base.size() && base[digits] == L'~';
+    if (digits == std::wstring_view::npos || digits + 1 == base.size() || base[digits] != L'~') return false;
+    return ShortNameBytes(base) <= 8 && ShortNameBytes(extension) <= 3;
 }
 
 #ifdef _WIN32
 
+// The file system's case table maps one UTF-16 unit at a time, so a
+// surrogate pair never folds (𐐨 and 𐐀 are two files). One call maps the
+// whole text, pairs as characters; their units are then put back.
 void UpperCase(std::wstring& text) {
     if (text.empty()) return;
     std::wstring upper(text.size(), L'\0');
     const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()),
                                 upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
-    if (n == static_cast<int>(text.size())) text = std::move(upper);
+    if (n != static_cast<int>(text.size())) return;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) upper[i] = text[i];
+    text = std::move(upper);
 }
 
 #else
 
 // The simple one-to-one mappings of the scripts a release may use; enough
-// for the tests and the fuzz target, which run natively.
+// for the tests and the fuzz target, which run natively. Nothing past
+// U+FFFF folds: on Windows it is a surrogate pair, which the case table
+// leaves alone.
 wchar_t UpperChar(wchar_t c) {
     if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
     if (c == 0xFF) return 0x178;
@@ -120,10 +154,10 @@ TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments)
     const std::vector<std::wstring_view> segments = PathSegments(path);
     if (!allowParentSegments) {
         for (std::wstring_view s : segments)
-            if (ReadsAsParent(s)) return {TNameFault::Outside, std::wstring(s)};
+            if (IsParent(s)) return {TNameFault::Outside, std::wstring(s)};
     }
     for (std::wstring_view s : segments) {
-        if (s.empty() || s == L"." || ReadsAsParent(s)) continue;
+        if (s.empty() || s == L"." || IsParent(s)) continue;
         TNameFault fault = TNameFault::None;
         if (std::any_of(s.begin(), s.end(), IsForbiddenCharacter)) fault = TNameFault::ForbiddenCharacter;
         else if (IsDeviceName(s)) fault = TNameFault::DeviceName;
@@ -140,7 +174,7 @@ std::wstring FileNameKey(const std::wstring& path) {
     for (std::wstring_view s : PathSegments(path)) {
         if (const std::size_t kept = KeptLength(s); kept > 0) {
             segments.push_back(s.substr(0, kept));
-        } else if (ReadsAsParent(s)) {
+        } else if (IsParent(s)) {
             if (!segments.empty() && segments.back() != L"..") segments.pop_back();
             else segments.push_back(L"..");
         }

@@ -20,12 +20,13 @@ bool IsForbiddenCharacter(wchar_t c);
 // Why a relative path cannot be created as it is written.
 enum class TNameFault {
     None,
-    Outside,             // rooted, a drive or stream ':', or a segment Windows reads as ".."
+    Outside,             // rooted, a drive or stream ':', or a ".." segment
     ForbiddenCharacter,  // < > : " | ? * or a control character
     DeviceName,          // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 (¹²³ too), with or without an extension
     TrailingDot,         // Windows drops it, so the name would be another
     TrailingSpace,       // the same for a space
-    ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's
+    ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's;
+                         // 8.3 counts bytes of code page 932, as on a Japanese system
 };
 
 struct TNameCheck {
@@ -36,7 +37,8 @@ struct TNameCheck {
 // Checks a path relative to a folder, with '/' or '\' separators. Empty
 // segments (a//b), a trailing separator (a folder) and "." segments (which
 // count for nothing) are allowed; ".." segments only when asked for, for a
-// path that may lead beside the folder.
+// path that may lead beside the folder. Only an exact ".." is the parent:
+// ".. " and "..." are names that lose their trailing space or dot.
 TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments = false);
 
 // The longest full path of a file, and of a folder, that a program which is
@@ -53,10 +55,13 @@ inline constexpr std::size_t kMaxFolderPathLength = static_cast<std::size_t>(-1)
 
 // The key under which Windows finds a relative path: '/' and '\' are one
 // separator, repeated separators and "." segments count for nothing, the
-// trailing dots and spaces of each segment are dropped, a ".." segment
-// takes back the segment before it, and letters compare without case
-// (ordinal, one code unit to one, as the file system's upcase table:
-// full-width letters fold, half-width and full-width forms stay apart).
+// trailing dots and spaces of each segment are dropped (so "..." and ".. "
+// count for nothing either: as a last segment Windows reads them as the
+// folder they stand in), a ".." segment takes back the segment before it,
+// and letters compare without case
+// (ordinal, one UTF-16 unit to one, as the file system's upcase table:
+// full-width letters fold, half-width and full-width forms stay apart, a
+// surrogate pair never folds).
 // Two relative paths name the same file exactly when their keys are equal.
 std::wstring FileNameKey(const std::wstring& path);
 bool SameFileName(const std::wstring& a, const std::wstring& b);

@@ -172,6 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                           L"「bk.」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
         BadFolderNameCase{"TrailingSpace", L"bk ",
                           L"「bk 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        // Only an exact ".." is the parent; these are names Windows keeps.
+        BadFolderNameCase{"ParentWithSpace", L".. \\backups",
+                          L"「.. 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"ThreeDotsWithSpace", L"..\\... \\backups",
+                          L"「... 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"ThreeDots", L"...",
+                          L"「...」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
         BadFolderNameCase{"ShortNameAlias", L"KORVAN~1",
                           L"「KORVAN~1」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります"},
         BadFolderNameCase{"Rooted", L"\\backups",

@@ -24,12 +24,18 @@ INSTANTIATE_TEST_SUITE_P(
         NamePair{"a/./b.txt", "a/b.txt", true}, NamePair{"./a\\\\b.txt", "a/b.txt", true},
         NamePair{"b.txt.", "b.txt", true}, NamePair{"b.txt . ", "B.TXT", true},
         NamePair{"dir. /b.txt", "dir/b.txt", true}, NamePair{"a/../b.txt", "b.txt", true},
-        NamePair{"a/.. /b.txt", "b.txt", true}, NamePair{"../b.txt", "b.txt", false},
+        NamePair{"../b.txt", "b.txt", false},
+        // Only an exact ".." is the parent; a last segment of dots and spaces
+        // names the folder it stands in.
+        NamePair{"a/.. /b.txt", "b.txt", false}, NamePair{"a/... /b.txt", "b.txt", false},
+        NamePair{"a/...", "a", true}, NamePair{"a/.. ", "a", true},
         NamePair{"a/b.txt", "ab.txt", false}, NamePair{"a/b.txt", "a/b.txt/c", false},
         NamePair{"a.txt", "b.txt", false}, NamePair{".txt", "txt", false},
         // Latin, Greek and Cyrillic letters and full-width Latin letters fold.
         NamePair{"café.txt", "CAFÉ.TXT", true}, NamePair{"αβγ/яшма.txt", "ΑΒΓ/ЯШМА.TXT", true},
         NamePair{"ａｂｃ.txt", "ＡＢＣ.TXT", true},
+        // One UTF-16 unit at a time: a surrogate pair never folds.
+        NamePair{"𐐨.txt", "𐐀.txt", false}, NamePair{"𐐨a.txt", "𐐨A.TXT", true},
         // A full-width letter is not its half-width twin.
         NamePair{"ａ.txt", "a.txt", false},
         // Japanese names: separators and case of the extension count for nothing,
@@ -41,9 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder beside the one the path is relative to may be wanted (a backup
 // folder "..\\backups"); every other rule still holds.
 TEST(NameRuleTest, ParentSegmentsOnlyWhereAllowed) {
-    for (const wchar_t* name : {L"../backups", L"a/../../b", L"... /x"}) {
+    for (const wchar_t* name : {L"../backups", L"a/../../b"}) {
         EXPECT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::Outside));
         EXPECT_EQ(static_cast<int>(CheckRelativeName(name, true).Fault), static_cast<int>(TNameFault::None));
+    }
+    // Where ".." is allowed, ".. " and "..." are still names, refused for
+    // what Windows drops from them (the table below has them where it is not).
+    const struct {
+        const wchar_t* name;
+        TNameFault fault;
+        const wchar_t* segment;
+    } notParents[] = {{L".. /backups", TNameFault::TrailingSpace, L".. "},
+                      {L"../... /b", TNameFault::TrailingSpace, L"... "},
+                      {L"a/../...", TNameFault::TrailingDot, L"..."}};
+    for (const auto& c : notParents) {
+        const TNameCheck check = CheckRelativeName(c.name, true);
+        EXPECT_EQ(static_cast<int>(check.Fault), static_cast<int>(c.fault)) << ToUtf8(c.name);
+        EXPECT_EQ(check.Segment, c.segment) << ToUtf8(c.name);
     }
     EXPECT_EQ(static_cast<int>(CheckRelativeName(L"../a|b", true).Fault), static_cast<int>(TNameFault::ForbiddenCharacter));
     EXPECT_EQ(static_cast<int>(CheckRelativeName(L"../NUL", true).Fault), static_cast<int>(TNameFault::DeviceName));
@@ -100,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Device names Windows has not.
         NameRuleCase{"CLOCK$", F::None, ""}, NameRuleCase{"CONIN.txt", F::None, ""}, NameRuleCase{"conout$x", F::None, ""},
 
-        NameRuleCase{"../x.txt", F::Outside, ".."}, NameRuleCase{"a/.. /x.txt", F::Outside, ".. "},
+        NameRuleCase{"../x.txt", F::Outside, ".."}, NameRuleCase{"a/../x.txt", F::Outside, ".."},
         NameRuleCase{"/x.txt", F::Outside, "/"}, NameRuleCase{"C:/x.txt", F::Outside, ":"},
         NameRuleCase{"x.txt:stream", F::Outside, ":"},
 
@@ -119,9 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"x.", F::TrailingDot, "x."}, NameRuleCase{"dir /x.txt", F::TrailingSpace, "dir "},
         NameRuleCase{"a../x.txt", F::TrailingDot, "a.."}, NameRuleCase{"name.txt ", F::TrailingSpace, "name.txt "},
         NameRuleCase{". /x.txt", F::TrailingSpace, ". "}, NameRuleCase{"a/ ./x.txt", F::TrailingDot, " ."},
+        NameRuleCase{"a/.. /x.txt", F::TrailingSpace, ".. "}, NameRuleCase{".. /x.txt", F::TrailingSpace, ".. "},
+        NameRuleCase{"a/... /x.txt", F::TrailingSpace, "... "}, NameRuleCase{"a/.../x.txt", F::TrailingDot, "..."},
 
         NameRuleCase{"LONGAP~1.DLL", F::ShortNameAlias, "LONGAP~1.DLL"},
         NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
         NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"},
-        NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"}),
+        NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"},
+        // 8.3 counts bytes of code page 932, as on a Japanese system: kana and
+        // kanji take two, half-width kana one; a character code page 932 lacks
+        // counts one, as in a code page that has it, a surrogate pair too.
+        NameRuleCase{"データ~1.txt", F::ShortNameAlias, "データ~1.txt"},
+        NameRuleCase{"データ一覧表~2.csv", F::None, ""}, NameRuleCase{"データa~1.txt", F::None, ""},
+        NameRuleCase{"ｶﾀｶﾅｶﾀ~1.txt", F::ShortNameAlias, "ｶﾀｶﾅｶﾀ~1.txt"}, NameRuleCase{"a~1.デ", F::ShortNameAlias, "a~1.デ"},
+        NameRuleCase{"a~1.データ", F::None, ""}, NameRuleCase{"café~1.txt", F::ShortNameAlias, "café~1.txt"},
+        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });

@@ -120,12 +120,22 @@ TEST(ReadTest, ExtractWithoutSubfoldersJoinsOnlyTheFilePart) {
         zip.Extract(0, dir.Path(), false);
         EXPECT_EQ(ReadBytes(dir / "APP~1.EXE"), "program");
     }
-    // A file part that is itself the parent folder is still refused.
-    TTempFolder dir;
-    WriteArchive(dir / "parent.zip", {{"a/..", "x"}});
-    TZipFile zip;
-    zip.Open(dir / "parent.zip", zmRead);
-    ExpectRaises<EZipException>([&] { zip.Extract(0, dir.Path(), false); }, kUnsafeName + L"a/..");
+    // A file part that Windows reads as the parent folder, or as the folder
+    // itself (a last "..." or ".. " loses its dots and spaces), is still
+    // refused, and nothing is written.
+    for (const char* entry : {"a/..", "a/...", "a/.. ", "a/. "}) {
+        SCOPED_TRACE(entry);
+        TTempFolder dir;
+        WriteArchive(dir / "parent.zip", {{entry, "x"}});
+        TZipFile zip;
+        zip.Open(dir / "parent.zip", zmRead);
+        const std::wstring out = dir / "out";
+        fs::create_directory(ToFsPath(out));
+        ExpectRaises<EZipException>([&] { zip.Extract(0, out, false); }, kUnsafeName + FromUtf8(entry));
+        zip.Close();
+        EXPECT_TRUE(fs::is_empty(ToFsPath(out)));
+        EXPECT_EQ(ReadTree(dir.Path()).size(), 1u) << "only the archive";
+    }
 }
 
 struct HostileCase {
@@ -185,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"traversal_extended.zip", "EZipException", kUnsafeName, true},
         HostileCase{"traversal_stream.zip", "EZipException", kUnsafeName + L"ok.txt:evil", true},
         HostileCase{"traversal_backslash_parent.zip", "EZipException", kUnsafeName, true},
-        HostileCase{"traversal_dots_spaces.zip", "EZipException", kUnsafeName, true},
+        HostileCase{"traversal_dots_spaces.zip", "EZipException",
+                    FromUtf8("エントリ名 .. /evil.txt の「.. 」は末尾が空白のため"), true},
         HostileCase{"encrypted.zip", "EZipException", L"暗号化されたエントリは展開できません: secret.txt", true},
         HostileCase{"zip64.zip", "EZipException", L"ZIP64 形式のアーカイブには対応していません", true},
         HostileCase{"lying_stored.zip", "EReadError", L"ストリームからの読み取りエラー", false},

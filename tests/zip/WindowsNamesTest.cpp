@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Names, AcceptedNameTest,
                                            "CONSOLE", "COM10.txt", "LPT.txt", "x.nul", "auxiliary/x", "long~name.txt",
                                            "a~b.html", "~$report.docx", "a b~1.txt", "sub dir/file.txt",
                                            "ソフト/表.txt", "αβγ.txt", "ａｂｃ全角.txt", "a~b.txt", "./x.txt",
-                                           "a/./b.txt", "CLOCK$"),
+                                           "a/./b.txt", "CLOCK$", "データ一覧表~2.csv"),
                          [](const auto& info) { return SafeCaseName(info.index, info.param); });
 
 class RefusedNameTest : public ::testing::TestWithParam<const char*> {};
@@ -117,28 +117,94 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
                                            "conout$.txt", "sub/CONIN$/a.txt"),
                          [](const auto& info) { return SafeCaseName(info.index, info.param); });
 
+// Which segments of dots and spaces Windows resolves and which it keeps as
+// names, as GetFullPathNameW shows it (Wine and Windows agree on these; Wine
+// alone turns a "..." inside a path into ".."). Only an exact ".." is the
+// parent; a name it keeps is refused for its trailing dot or space, even
+// where ".." is allowed; where it resolves, the key agrees.
+struct FullPathCase {
+    const wchar_t* path;      // below C:\t
+    const wchar_t* resolved;  // what GetFullPathNameW gives, below C:\t
+    TNameFault fault;         // with ".." allowed
+    friend void PrintTo(const FullPathCase& c, std::ostream* out) { *out << ToUtf8(c.path); }
+};
+
+class FullPathTest : public ::testing::TestWithParam<FullPathCase> {};
+
+// True when a segment made of dots and spaces alone stands in the path.
+bool KeepsDotsAndSpaces(const std::wstring& path) {
+    for (const std::wstring& segment : Segments(path))
+        if (segment.find_first_not_of(L". ") == std::wstring::npos) return true;
+    return false;
+}
+
+TEST_P(FullPathTest, OnlyAnExactParentIsResolved) {
+    const auto& c = GetParam();
+    const std::wstring base = L"C:\\t";
+    wchar_t full[MAX_PATH];
+    const DWORD n = GetFullPathNameW((base + L"\\" + c.path).c_str(), MAX_PATH, full, nullptr);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(ToUtf8(full), ToUtf8(*c.resolved ? base + L"\\" + c.resolved : base));
+    EXPECT_EQ(static_cast<int>(CheckRelativeName(c.path, true).Fault), static_cast<int>(c.fault)) << ToUtf8(c.path);
+    if (!KeepsDotsAndSpaces(c.resolved)) {
+        EXPECT_EQ(ToUtf8(FileNameKey(c.path)), ToUtf8(FileNameKey(c.resolved))) << ToUtf8(c.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, FullPathTest,
+    ::testing::Values(FullPathCase{L"a\\..\\b", L"b", TNameFault::None},
+                      FullPathCase{L"a\\..", L"", TNameFault::None},
+                      FullPathCase{L"a\\.. \\b", L"a\\.. \\b", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\... \\b", L"a\\... \\b", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\. \\b", L"a\\. \\b", TNameFault::TrailingSpace},
+                      // A last segment loses its dots and spaces: the folder it stands in.
+                      FullPathCase{L"a\\.. ", L"a\\", TNameFault::TrailingSpace},
+                      FullPathCase{L"a\\...", L"a\\", TNameFault::TrailingDot},
+                      FullPathCase{L"a\\... ", L"a\\", TNameFault::TrailingSpace}),
+    [](const auto& info) { return SafeCaseName(info.index, ToUtf8(info.param.path)); });
+
 // A short name opens the long file it belongs to: the rule refuses every
-// name of the form Windows gives short names (LONGAP~1.DLL, X~12.TXT). Such
-// a name is an ordinary one to create where no long name owns it. Wine hashes
-// its short names into another form (LONG~BJ3.DLL), which Windows never
-// makes, so the rule lets that one pass.
-TEST(ShortNameTest, TheFormWindowsGivesIsRefused) {
+// name of the form Windows gives short names (LONGAP~1.DLL, データ~1.CSV:
+// the base cut to fit, '~' and a number). Such a name is an ordinary one to
+// create where no long name owns it. Wine hashes its short names into
+// another form (LONG~BJ3.DLL, ____~KSF.CSV), which Windows never makes, so
+// the rule lets that one pass. Which of the two forms the file system gave
+// is read from the alias itself: digits alone after its '~'.
+bool HasNumberedTail(const std::wstring& alias) {
+    const std::wstring base = alias.substr(0, alias.find(L'.'));
+    const std::size_t tilde = base.rfind(L'~');
+    return tilde != std::wstring::npos && tilde + 1 < base.size() &&
+           base.find_first_not_of(L"0123456789", tilde + 1) == std::wstring::npos;
+}
+
+class ShortNameTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShortNameTest, TheFormWindowsGivesIsRefused) {
     TTempFolder dir;
-    const std::wstring file = dir / "LongApplication.dll";
-    WriteBytes(file, "library");
+    const std::wstring longName = FromUtf8(GetParam());
+    WriteBytes(dir.Path() + L"\\" + longName, "library");
     wchar_t shortPath[MAX_PATH];
-    ASSERT_GT(GetShortPathNameW(file.c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_GT(GetShortPathNameW((dir.Path() + L"\\" + longName).c_str(), shortPath, MAX_PATH), 0u);
     const std::wstring alias = FileNamePart(shortPath);
-    ASSERT_NE(alias, L"LongApplication.dll");
+    ASSERT_NE(alias, longName);
     EXPECT_EQ(ReadBytes(dir.Path() + L"\\" + alias), "library") << "the alias opens the long file";
-    const bool windowsForm = alias.find(L'~') != std::wstring::npos &&
-                             alias.substr(alias.find(L'~') + 1, alias.find(L'.') - alias.find(L'~') - 1)
-                                     .find_first_not_of(L"0123456789") == std::wstring::npos;
-    const TNameFault expected = windowsForm ? TNameFault::ShortNameAlias : TNameFault::None;
+    const TNameFault expected = HasNumberedTail(alias) ? TNameFault::ShortNameAlias : TNameFault::None;
     EXPECT_EQ(static_cast<int>(CheckRelativeName(alias).Fault), static_cast<int>(expected)) << ToUtf8(alias);
-    for (const wchar_t* name : {L"LONGAP~1.DLL", L"x~12.txt"}) {
-        EXPECT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::ShortNameAlias));
-        EXPECT_TRUE(Create(dir.Path(), name, "own")) << "Windows refused " << ToUtf8(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNames, ShortNameTest,
+                         ::testing::Values("LongApplication.dll", "データ一覧表.csv", "café au lait.txt"),
+                         [](const auto& info) { return SafeCaseName(info.index, info.param); });
+
+// The aliases Windows gives those long names: refused, yet ordinary names
+// where no long name owns them.
+TEST(WindowsShortNameTest, IsRefusedYetCreatable) {
+    TTempFolder dir;
+    for (const char* name : {"LONGAP~1.DLL", "データ~1.CSV", "x~12.txt"}) {
+        EXPECT_EQ(static_cast<int>(CheckRelativeName(FromUtf8(name)).Fault), static_cast<int>(TNameFault::ShortNameAlias))
+            << name;
+        EXPECT_TRUE(Create(dir.Path(), FromUtf8(name), "own")) << "Windows refused " << name;
     }
 }
 
@@ -166,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NamePairCase{"яшма.txt", "ЯШМА.TXT"}, NamePairCase{"sub/x.txt", "SUB\\X.TXT"},
                       NamePairCase{"b.txt", "b.txt."}, NamePairCase{"b.txt", "b.txt "}, NamePairCase{"a/b.txt", "a//b.txt"},
                       NamePairCase{"a.txt", "b.txt"}, NamePairCase{"ａ.txt", "a.txt"}, NamePairCase{"カ.txt", "ｶ.txt"},
-                      NamePairCase{"が.txt", "か.txt"}, NamePairCase{"ひ.txt", "ヒ.txt"}, NamePairCase{"a.txt", "a.txt.txt"}),
+                      NamePairCase{"が.txt", "か.txt"}, NamePairCase{"ひ.txt", "ヒ.txt"}, NamePairCase{"a.txt", "a.txt.txt"},
+                      // The case table maps one UTF-16 unit at a time: a surrogate
+                      // pair never folds, the letters beside it do.
+                      NamePairCase{"𐐨.txt", "𐐀.txt"}, NamePairCase{"𐐨a.txt", "𐐨A.TXT"}),
     [](const auto& info) { return SafeCaseName(info.index, std::string(info.param.first) + "_" + info.param.second); });
 
 // The check measures each output path as the unpacking will write it: a

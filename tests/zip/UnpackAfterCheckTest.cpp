@@ -18,8 +18,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kFileExists = ERROR_FILE_EXISTS;
+constexpr int kPathNotFound = ERROR_PATH_NOT_FOUND;
 #else
 constexpr int kFileExists = EEXIST;
+constexpr int kPathNotFound = ENOENT;
 #endif
 
 // What the target wrote after the check: a file, with its folder.
@@ -76,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"logs/run.txt", "the target's own"}}},
                     AppearedCase{"FailedWriteInPlaceLeavesNothing", "new/x.txt", "", true, {}}),
     CaseName());
+
+// The unpacking takes the check's word for what stands on disk and asks no
+// more: a folder that another program removes after the check is not made
+// again, and the file that needs it fails, naming itself and the reason.
+TEST(UnpackAfterCheck, WhatTheCheckFoundIsNotAskedAgain) {
+    TTempFolder dir;
+    const std::wstring archive = dir / "release.zip", out = dir / "out", logs = out + kPathDelim + L"logs";
+    ASSERT_TRUE(fs::create_directories(ToFsPath(logs)));
+    WriteArchive(archive, {{"logs/run.txt", "release"}});
+    TFileStream held(archive, TFileMode::fmOpenRead);
+    TZipOutputs checked = VerifyZipFile(held, out);
+    checked.Walk({}, out, StandingAt);
+    ASSERT_TRUE(fs::remove(ToFsPath(logs)));
+    held.SetPosition(0);
+    ExpectRaises<EFCreateError>([&] { UnZip(held, out, checked); },
+                                FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                           {logs + kPathDelim + L"run.txt", SysErrorMessage(kPathNotFound)}));
+    EXPECT_TRUE(ReadTree(out).empty());
+}
 
 // Temporary names beside a replaced file, taken by creating them: an
 // existing one is skipped, up to the last the name checks allow for. A new

@@ -28,7 +28,8 @@ struct TUnpackedFile {
 };
 
 // The unpacking writes each file, in order, beside the one it replaces and
-// then renames it over that one; Freed is already gone when it starts (the
+// then renames it over that one, or in its place when it replaces none (no
+// file beside either way); Freed is already gone when it starts (the
 // target's executable). The room needed is the highest point of that, less
 // Freed: for each file, what the files before it added net plus its own size.
 uint64_t UnpackingRoom(const std::vector<TUnpackedFile>& Files, uint64_t Freed, uint64_t ClusterSize);

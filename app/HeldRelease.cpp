@@ -17,7 +17,10 @@ TStream& THeldRelease::Archive() {
 
 TZipOutputs THeldRelease::Verify(const std::wstring& Folder) { return VerifyZipFile(Archive(), Folder); }
 
-void THeldRelease::Unpack(const std::wstring& Folder) { UnZip(Archive(), Folder); }
+void THeldRelease::Unpack(const std::wstring& Folder, const TZipOutputs* Checked) {
+    if (Checked) return UnZip(Archive(), Folder, *Checked);
+    UnZip(Archive(), Folder);
+}
 
 void THeldRelease::Delete() {
     FStream.reset();

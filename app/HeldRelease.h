@@ -19,8 +19,9 @@ public:
     const std::wstring& FileName() const { return FFileName; }
     // VerifyZipFile of the held archive into Folder.
     TZipOutputs Verify(const std::wstring& Folder);
-    // UnZip of the held archive into Folder.
-    void Unpack(const std::wstring& Folder);
+    // UnZip of the held archive into Folder; after a check of it into that
+    // folder whose walk asked the disk (Checked), what that walk found.
+    void Unpack(const std::wstring& Folder, const TZipOutputs* Checked = nullptr);
     // Lets the archive go and deletes it (after a successful unpacking); a
     // failed deletion is ignored. Nothing may be read afterwards.
     void Delete();

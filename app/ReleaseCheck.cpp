@@ -82,15 +82,6 @@ const TGuarded* Touched(const TOutputNode& node, const std::vector<TGuarded>& gu
     return nullptr;
 }
 
-// What stands at a path, asked of the file system once.
-TStanding StandingAt(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {TStanding::Folder, false, 0};
-    const auto size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    return {TStanding::File, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, size};
-}
-
 }  // namespace
 
 std::wstring TargetPathInFolder(const std::wstring& Target, const std::wstring& Folder) {
@@ -147,6 +138,7 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
             if (write.Executable) continue;
             if (checked.OtherFileCount++ < NamedOtherFiles) checked.OtherFiles.push_back(FromUtf8(write.Path));
         }
+        checked.Outputs = std::move(outputs);
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
                                    {archive, TApplication::ExceptionMessage(error)}) +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DiskRoom.h"
+#include "ZipOutputs.h"
 
 class THeldRelease;
 
@@ -43,6 +44,9 @@ struct TCheckedRelease {
     // many there are.
     std::vector<std::wstring> OtherFiles;
     size_t OtherFileCount = 0;
+    // What the release writes and what stood there at the check, which the
+    // unpacking asks no more.
+    TZipOutputs Outputs;
 };
 
 // Reads the whole held archive (every entry's data, sizes and CRC-32, names,

@@ -100,7 +100,8 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                            .Folder = ApplicationFolder(),
                            .BackupArchive = backupArchive,
                            .OtherFiles = checked.OtherFiles,
-                           .OtherFileCount = checked.OtherFileCount},
+                           .OtherFileCount = checked.OtherFileCount,
+                           .Checked = &checked.Outputs},
                           *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {

@@ -76,7 +76,7 @@ void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Releas
 
     Screen.SetStatus(L"最新モジュールを解凍しています...");
     try {
-        Release.Unpack(Replacement.Folder);
+        Release.Unpack(Replacement.Folder, Replacement.Checked);
     } catch (const std::exception& error) {
         RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, Replacement, Start);
     }

@@ -105,7 +105,7 @@ int64_t TZipFile::LocalExtentEnd(int32_t Index) {
     return start + 4 + kLocalFixedSize + local.FileNameLength + local.ExtraFieldLength + central.CompressedSize;
 }
 
-TZipOutputs TZipFile::CheckArchive(const std::wstring& Path, bool NameEntryInFaults) {
+TZipOutputs TZipFile::CheckArchive(const std::wstring& Path, bool NameEntryInFaults, const TZipOutputs::TProbe& Probe) {
     const auto count = static_cast<int32_t>(FFiles.size());
     const TZipOutputs::TNames names = [this](int32_t entry) { return FileName(entry); };
     TZipOutputs outputs;
@@ -124,11 +124,13 @@ TZipOutputs TZipFile::CheckArchive(const std::wstring& Path, bool NameEntryInFau
         }
         const std::wstring name = FileName(i);
         const std::wstring path = EntryPath(name, kPathDelim);
-        if (path.empty()) continue;  // the folder itself
-        CheckPathLength(name, EntryOutputPath(Path, name, true), path.back() == kPathDelim);
+        // An empty path is the folder itself.
+        if (!path.empty()) CheckPathLength(name, EntryOutputPath(Path, name, true), path.back() == kPathDelim);
         outputs.Add(i, path, header.UncompressedSize);
     }
-    outputs.Walk({}, {}, {}, names);
+    // What stands in the way is left to the write that meets it, which
+    // names the file and the system's reason.
+    outputs.Walk({}, Probe ? Path : std::wstring(), Probe, names, TZipOutputs::TInTheWay::LeaveToTheWrite);
     CheckOverlaps(std::move(extents), names);
     return outputs;
 }

@@ -31,6 +31,14 @@ void UnZip(TStream& Archive, const std::wstring& Folder) {
     zip.Close();
 }
 
+void UnZip(TStream& Archive, const std::wstring& Folder, const TZipOutputs& Checked) {
+    const std::wstring folder = UnpackFolder(Folder);
+    TZipFile zip;
+    zip.Open(Archive, zmRead);
+    zip.ExtractAll(folder, Checked);
+    zip.Close();
+}
+
 TZipOutputs VerifyZipFile(const std::wstring& ArchiveFileName, const std::wstring& Folder) {
     TZipFile zip;
     zip.Open(ArchiveFileName, zmRead);

@@ -12,6 +12,11 @@
 void UnZip(const std::wstring& ArchiveFileName, const std::wstring& Folder);
 // The same for an archive on a stream the caller holds open.
 void UnZip(TStream& Archive, const std::wstring& Folder);
+// The same after VerifyZipFile of that archive into that folder, whose
+// outputs were walked with a probe of the disk (TZipOutputs::Walk): the
+// unpacking makes the folders that walk found missing and writes the files
+// that nothing stood in the way of in place, asking the disk nothing again.
+void UnZip(TStream& Archive, const std::wstring& Folder, const TZipOutputs& Checked);
 
 // Checks, writing nothing, that UnZip could unpack the archive whole into
 // the folder: the checks UnZip makes before it writes, and every entry's

@@ -82,6 +82,7 @@ bool TZipOutputs::IsBelow(std::string_view key, std::string_view folderKey) {
 void TZipOutputs::Reserve(size_t entries) { FRecords.reserve(entries); }
 
 void TZipOutputs::Add(int32_t entry, const std::wstring& path, int64_t size) {
+    FEntryCount = std::max(FEntryCount, static_cast<size_t>(entry) + 1);
     if (path.empty()) return;
     const bool folder = path.back() == kPathDelim;
     const std::wstring written = folder ? path.substr(0, path.size() - 1) : path;
@@ -97,7 +98,8 @@ void TZipOutputs::Add(int32_t entry, const std::wstring& path, int64_t size) {
     FSorted = false;
 }
 
-void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const TProbe& probe, const TNames& names) {
+void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const TProbe& probe, const TNames& names,
+                       TInTheWay inTheWay) {
     if (!FSorted) {
         // What lies below a folder comes right after it; equal keys by entry.
         std::sort(FRecords.begin(), FRecords.end(), [](const TRecord& a, const TRecord& b) {
@@ -106,7 +108,9 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         });
         FSorted = true;
     }
-    const std::wstring base = folder.empty() ? folder : IncludeTrailingDelimiter(folder);
+    const std::wstring base = TUnpackPlan::BaseOf(folder);
+    if (probe) FPlan.Start(base, FEntryCount);
+    const bool refuse = inTheWay == TInTheWay::Refuse;
     const auto nameOf = [&](int32_t entry, std::string_view path) {
         return names ? names(entry) : FromUtf8(path);
     };
@@ -120,16 +124,12 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         int32_t Entry;
         std::string_view RecordPath;  // of the record that made it
         bool OnDisk;
+        int32_t Missing;  // the nearest folder to make, it or above it
     };
     std::vector<TFrame> chain;
     std::string_view previous;
 
-    // One node: what stands there, the rule, the visit.
-    const auto arrive = [&](TOutputNode& node, bool parentOnDisk) {
-        const std::string_view recordPath = node.EntryPathUtf8;
-        if (probe && parentOnDisk) node.Standing = probe(base + node.Path());
-        // The caller's own refusal of a node says more than what stands there.
-        if (visit) visit(node);
+    const auto refuseInTheWay = [&](const TOutputNode& node, std::string_view recordPath) {
         const TStanding& standing = node.Standing;
         if (node.Kind == TOutputKind::Folder && standing.Kind == TStanding::File) {
             const std::wstring path = node.Path();
@@ -140,8 +140,27 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
             throw EZipException(FormatText(zip_msg::FolderInTheWay, {nameOf(node.Entry, recordPath), base + node.Path()}));
         if (node.Kind == TOutputKind::File && standing.Kind == TStanding::File && standing.ReadOnly)
             throw EZipException(FormatText(zip_msg::ReadOnlyInTheWay, {nameOf(node.Entry, recordPath), base + node.Path()}));
+    };
+
+    // One node: what stands there, the rule, the visit.
+    const auto arrive = [&](TOutputNode& node, bool parentOnDisk) {
+        const std::string_view recordPath = node.EntryPathUtf8;
+        if (probe && parentOnDisk) node.Standing = probe(base + node.Path());
+        // The caller's own refusal of a node says more than what stands there.
+        if (visit) visit(node);
+        const TStanding& standing = node.Standing;
+        int32_t missing = chain.empty() ? TUnpackPlan::kNoFolder : chain.back().Missing;
+        if (probe) {
+            if (node.Kind == TOutputKind::File) {
+                FPlan.SetEntry(node.Entry, missing, standing.Kind != TStanding::Nothing);
+            } else {
+                if (standing.Kind != TStanding::Folder) missing = FPlan.AddFolder(node.PathUtf8, missing);
+                if (!node.Implied) FPlan.SetEntry(node.Entry, missing, false);
+            }
+        }
+        if (refuse) refuseInTheWay(node, recordPath);
         chain.push_back({node.Key.size(), chain.size() + 1, node.Kind, node.Entry, recordPath,
-                         node.Kind == TOutputKind::Folder && standing.Kind == TStanding::Folder});
+                         node.Kind == TOutputKind::Folder && standing.Kind == TStanding::Folder, missing});
     };
 
     for (const TRecord& record : FRecords) {
@@ -169,7 +188,9 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
                     throw EZipException(FormatText(zip_msg::FileFolderClash, {nameOf(record.Entry, path),
                                                                               nameOf(holder.Entry, holder.RecordPath)}));
                 }
-                continue;  // a folder named again
+                // A folder named again.
+                if (probe) FPlan.SetEntry(record.Entry, holder.Missing, false);
+                continue;
             }
         }
         size_t keyAt = chain.empty() ? 0 : chain.back().KeyLength + 1;
@@ -200,4 +221,5 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         node.PathUtf8 = node.EntryPathUtf8 = path;
         arrive(node, parentOnDisk);
     }
+    if (probe) FPlan.Finish();
 }

@@ -12,15 +12,10 @@
 #include <string_view>
 #include <vector>
 
-enum class TOutputKind : uint8_t { Folder, File };
+#include "FileSystem.h"
+#include "UnpackPlan.h"
 
-// What stands at a node's place on disk before anything is unpacked.
-struct TStanding {
-    enum TKind : uint8_t { Nothing, File, Folder };
-    TKind Kind = Nothing;
-    bool ReadOnly = false;
-    int64_t Size = 0;  // of a file
-};
+enum class TOutputKind : uint8_t { Folder, File };
 
 // One file or folder that unpacking writes (or finds and keeps: a folder).
 struct TOutputNode {
@@ -49,7 +44,8 @@ public:
 
     // Adds what an entry writes: its path as EntryPath gives it with the
     // system's delimiter, of a name that passed CheckRelativeName. A trailing
-    // delimiter marks a folder; an empty path writes nothing.
+    // delimiter marks a folder; an empty path writes nothing. Every entry of
+    // the archive is added, also those that write nothing.
     void Add(int32_t entry, const std::wstring& path, int64_t size);
     // Room for that many entries, so that adding them never copies the list.
     void Reserve(size_t entries);
@@ -66,18 +62,26 @@ public:
     // An entry's name, for messages; its path when not given.
     using TNames = std::function<std::wstring(int32_t entry)>;
 
+    // What the walk does with something in the way on disk.
+    enum class TInTheWay { Refuse, LeaveToTheWrite };
+
     // Visits every node once, a folder before what lies below it, and
     // refuses with EZipException naming the entries: two entries writing one
     // file, and a file where another entry needs a folder. With a probe, the
     // disk below Folder is asked once for each node, and not below a folder
     // that is not there, and the walk refuses what stands in the way: a
     // folder where a file goes, a file where a folder goes, a read-only file
-    // to replace. The node passed to Visit carries what stands there; Visit
-    // sees it before the walk refuses what stands in the way.
+    // to replace (unless told to leave that to the write that meets it). The
+    // node passed to Visit carries what stands there; Visit sees it before
+    // the walk refuses what stands in the way. What a walk with a probe
+    // found is kept as the plan of unpacking below Folder.
     void Walk(const TVisitor& visit, const std::wstring& folder = {}, const TProbe& probe = {},
-              const TNames& names = {});
+              const TNames& names = {}, TInTheWay inTheWay = TInTheWay::Refuse);
 
     size_t FileCount() const { return FFileCount; }
+    // One more than the highest entry added.
+    size_t EntryCount() const { return FEntryCount; }
+    const TUnpackPlan& Plan() const { return FPlan; }
 
 private:
     struct TRecord;
@@ -85,5 +89,7 @@ private:
     std::vector<TRecord> FRecords;
     std::unique_ptr<TArena> FArena;
     size_t FFileCount = 0;
+    size_t FEntryCount = 0;
     bool FSorted = true;
+    TUnpackPlan FPlan;
 };

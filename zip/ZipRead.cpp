@@ -25,15 +25,17 @@ void RemoveQuietly(const std::wstring& fileName) {
     std::filesystem::remove(ToFsPath(fileName), ec);
 }
 
-// A name beside the output that nothing has yet: an entry unpacked before
-// may itself carry the name we would write to first. The names a check
-// allows for are all there is.
-std::wstring FreeTemporaryName(const std::wstring& out) {
-    std::error_code ec;
+// A new file beside the output, of a name nothing has yet: an entry
+// unpacked before may itself carry the name we would take first. Taken
+// names are skipped as their creation meets them; the names a check allows
+// for are all there is.
+std::unique_ptr<TFileStream> CreateBeside(const std::wstring& out, std::wstring& temp) {
     for (int n = 0; n <= kMaxTemporarySuffixNumber; ++n) {
-        const std::wstring temp = out + kTemporarySuffix + (n ? std::to_wstring(n) : L"");
-        if (std::filesystem::symlink_status(ToFsPath(temp), ec).type() == std::filesystem::file_type::not_found)
-            return temp;
+        const std::wstring name = out + kTemporarySuffix + (n ? std::to_wstring(n) : L"");
+        if (auto file = TFileStream::CreateNew(name, &out)) {
+            temp = name;
+            return file;
+        }
     }
     throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(kFileExists)}));
 }
@@ -52,6 +54,79 @@ void CopyEntryData(TEntryStream& data, TStream& out) {
         out.WriteBuffer(block.get(), got);
     }
 }
+
+// Writes the entry's data as the file out. Where nothing stood at the check
+// (replaces false) the file is created there, exclusively: what another
+// program put there since is not truncated but replaced as any other file.
+// A replaced file is written beside and renamed over when complete and
+// checked, so it is old or new, never half. A failure removes what it wrote.
+void WriteEntryFile(TEntryStream& data, const std::wstring& out, bool replaces) {
+    std::unique_ptr<TFileStream> file;
+    std::wstring written;  // the file this call created
+    TScopeExit removeWritten([&file, &written] {
+        file.reset();  // a file still open cannot be deleted on Windows
+        if (!written.empty()) RemoveQuietly(written);
+    });
+    if (!replaces && (file = TFileStream::CreateNew(out))) {
+        written = out;
+        CopyEntryData(data, *file);
+        file.reset();
+        removeWritten.Release();
+        return;
+    }
+    file = CreateBeside(out, written);
+    CopyEntryData(data, *file);
+    file.reset();
+    int error = 0;
+    if (!MoveFileReplacing(written, out, error))
+        throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
+    removeWritten.Release();
+}
+
+// A folder that an output needs, with every missing one above it; out names
+// the output in the error.
+void ForceFolder(const std::wstring& dir, const std::wstring& out) {
+    int error = 0;
+    if (dir.empty() || ForceDirectories(dir, error)) return;
+    if (DriveMissing(dir)) throw EDirectoryNotFoundException(rtl_msg::DriveNotFound);
+    throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
+}
+
+// Makes the folders of a plan as the entries need them, each once, and the
+// folder unpacked into before the first.
+class TPlannedFolders {
+public:
+    TPlannedFolders(const std::wstring& path, const TUnpackPlan& plan)
+        : FPath(path), FPlan(plan), FMade(plan.FolderCount(), false) {}
+
+    void Need(int32_t folder, const std::wstring& out) {
+        if (!FPathMade) {
+            // The folder of a file right in it: the folder itself.
+            ForceFolder(ExtractFileDir(FPath + L"x"), out);
+            FPathMade = true;
+        }
+        // The missing ones from the nearest upwards, made from the top down.
+        FChain.clear();
+        for (int32_t at = folder; at != TUnpackPlan::kNoFolder && !FMade[static_cast<size_t>(at)];
+             at = FPlan.Folder(at).Parent)
+            FChain.push_back(at);
+        for (auto at = FChain.rbegin(); at != FChain.rend(); ++at) {
+            const std::wstring dir = FPath + FromUtf8(FPlan.Folder(*at).PathUtf8);
+            int error = 0;
+            // What changed since the check (a file or folder gone or come)
+            // takes the long way, which names the output when it fails.
+            if (!MakeFolder(dir, error)) ForceFolder(dir, out);
+            FMade[static_cast<size_t>(*at)] = true;
+        }
+    }
+
+private:
+    const std::wstring& FPath;  // TUnpackPlan::BaseOf the folder
+    const TUnpackPlan& FPlan;
+    std::vector<bool> FMade;
+    std::vector<int32_t> FChain;
+    bool FPathMade = false;
+};
 
 }  // namespace
 
@@ -132,28 +207,24 @@ void TZipFile::ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSu
     TZipHeader local;
     std::unique_ptr<TEntryStream> data = OpenEntry(Index, local);
     const std::wstring out = EntryOutputPath(Path, FileName(Index), CreateSubdirs);
-    if (CreateSubdirs) {
-        const std::wstring dir = ExtractFileDir(out);
-        int error = 0;
-        if (!dir.empty() && !ForceDirectories(dir, error)) {
-            if (DriveMissing(dir)) throw EDirectoryNotFoundException(rtl_msg::DriveNotFound);
-            throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
-        }
-    }
+    if (CreateSubdirs) ForceFolder(ExtractFileDir(out), out);
     if (out.empty() || IsPathDelim(out.back())) return;  // a folder entry
+    // What stands there is not known: tried in place, exclusively, first.
+    WriteEntryFile(*data, out, false);
+}
 
-    // Write beside the target and move it into place only when complete and
-    // checked, so a failure leaves any earlier file of that name as it was.
-    const std::wstring temp = FreeTemporaryName(out);
-    TScopeExit removeTemp([&temp] { RemoveQuietly(temp); });
-    {
-        TFileStream file(temp, TFileMode::fmCreate, &out);
-        CopyEntryData(*data, file);
+void TZipFile::ExtractPlanned(const std::wstring& Base, const TUnpackPlan& Plan) {
+    TPlannedFolders folders(Base, Plan);
+    const auto count = static_cast<int32_t>(FFiles.size());
+    for (int32_t i = 0; i < count; ++i) {
+        TZipHeader local;
+        std::unique_ptr<TEntryStream> data = OpenEntry(i, local);
+        const std::wstring out = EntryOutputPath(Base, FileName(i), true);
+        const TUnpackPlan::TEntry& planned = Plan.Entry(i);
+        folders.Need(planned.Folder, out);
+        if (out.empty() || IsPathDelim(out.back())) continue;  // a folder entry
+        WriteEntryFile(*data, out, planned.Replaces);
     }
-    int error = 0;
-    if (!MoveFileReplacing(temp, out, error))
-        throw EFCreateError(FormatText(rtl_msg::CreateError, {ExpandFileName(out), SysErrorMessage(error)}));
-    removeTemp.Release();
 }
 
 void TZipFile::TestEntry(int32_t Index) {
@@ -165,10 +236,17 @@ void TZipFile::TestEntry(int32_t Index) {
 
 void TZipFile::ExtractAll(const std::wstring& Path) {
     CheckReadable();
-    // Refuse the whole archive before writing anything when one entry must not be written.
-    CheckArchive(Path, false);
-    const auto count = static_cast<int32_t>(FFiles.size());
-    for (int32_t i = 0; i < count; ++i) ExtractOne(i, Path, true);
+    // Refuse the whole archive before writing anything when one entry must
+    // not be written; the same walk asks the disk what stands there.
+    const TZipOutputs outputs = CheckArchive(Path, false, StandingAt);
+    ExtractPlanned(TUnpackPlan::BaseOf(Path), outputs.Plan());
+}
+
+void TZipFile::ExtractAll(const std::wstring& Path, const TZipOutputs& Checked) {
+    CheckReadable();
+    const std::wstring base = TUnpackPlan::BaseOf(Path);
+    if (!Checked.Plan().IsFor(base, FFiles.size())) return ExtractAll(Path);
+    ExtractPlanned(base, Checked.Plan());
 }
 
 void TZipFile::ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path) {

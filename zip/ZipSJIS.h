@@ -63,6 +63,10 @@ public:
     void Extract(int32_t Index, const std::wstring& Path = L"", bool CreateSubdirs = true);
     void Extract(const std::wstring& FileName, const std::wstring& Path = L"", bool CreateSubdirs = true);
     void ExtractAll(const std::wstring& Path = L"");
+    // The same after a check whose walk asked the disk below Path
+    // (TZipOutputs::Walk with a probe) of this archive: what it found is not
+    // asked again. Without such a walk, as ExtractAll(Path).
+    void ExtractAll(const std::wstring& Path, const TZipOutputs& Checked);
     static void ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path);
     // Makes every check of ExtractAll(Path) and reads every entry's data to
     // its end without writing anything; EZipException naming the entry on
@@ -84,11 +88,14 @@ private:
     void CheckWritable() const;
     void CheckIndex(int32_t Index) const;
     void CheckExtractable(int32_t Index) const;
-    TZipOutputs CheckArchive(const std::wstring& Path, bool NameEntryInFaults);
+    // With a probe, the walk keeps what stands on disk as the plan of
+    // unpacking below Path.
+    TZipOutputs CheckArchive(const std::wstring& Path, bool NameEntryInFaults, const TZipOutputs::TProbe& Probe = {});
     int64_t LocalExtentEnd(int32_t Index);
     std::unique_ptr<TEntryStream> OpenEntry(int32_t Index, TZipHeader& LocalHeader);
     void TestEntry(int32_t Index);
     void ExtractOne(int32_t Index, const std::wstring& Path, bool CreateSubdirs);
+    void ExtractPlanned(const std::wstring& Base, const TUnpackPlan& Plan);
 
     TZipMode FMode = zmClosed;
     TStream* FStream = nullptr;

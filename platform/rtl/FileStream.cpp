@@ -37,6 +37,20 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
     if (FHandle == INVALID_HANDLE_VALUE) RaiseOpenError(FNameInMessages, mode, static_cast<int>(GetLastError()));
 }
 
+TFileStream::TFileStream(const std::wstring& fileName, const std::wstring* nameInMessages, THandle handle)
+    : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName), FHandle(handle) {}
+
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages) {
+    HANDLE handle = CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
+        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, static_cast<int>(error));
+    }
+    return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
+}
+
 TFileStream::~TFileStream() { CloseHandle(FHandle); }
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {
@@ -107,6 +121,18 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
         }
     }
     if (FHandle < 0) RaiseOpenError(FNameInMessages, mode, errno);
+}
+
+TFileStream::TFileStream(const std::wstring& fileName, const std::wstring* nameInMessages, THandle handle)
+    : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName), FHandle(handle) {}
+
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages) {
+    const int handle = ::open(ToUtf8(fileName).c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (handle < 0) {
+        if (errno == EEXIST) return nullptr;
+        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, errno);
+    }
+    return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
 }
 
 TFileStream::~TFileStream() { ::close(FHandle); }

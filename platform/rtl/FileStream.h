@@ -1,6 +1,7 @@
 // A stream over an OS file handle, opened without sharing unless the mode says.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Streams.h"
@@ -17,6 +18,14 @@ public:
     // nameInMessages, when given, is the name that the error texts show.
     TFileStream(const std::wstring& fileName, TFileMode mode, const std::wstring* nameInMessages = nullptr);
     ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // A new file, read and write, as fmCreate makes it, but never over
+    // anything that stands at that name: null then, with nothing touched.
+    // Any other failure raises EFCreateError as the constructor does.
+    static std::unique_ptr<TFileStream> CreateNew(const std::wstring& fileName,
+                                                  const std::wstring* nameInMessages = nullptr);
 
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
@@ -30,12 +39,16 @@ public:
     const std::wstring& FileName() const { return FFileName; }
 
 private:
+#ifdef _WIN32
+    using THandle = void*;
+#else
+    using THandle = int;
+#endif
+    // Takes over an open handle.
+    TFileStream(const std::wstring& fileName, const std::wstring* nameInMessages, THandle handle);
+
     std::wstring FFileName;
     std::wstring FNameInMessages;
     int FWriteError = 0;  // the OS's code of the last write that failed; 0: none
-#ifdef _WIN32
-    void* FHandle;
-#else
-    int FHandle;
-#endif
+    THandle FHandle;
 };

@@ -26,7 +26,7 @@ bool IsFolder(const std::wstring& path) {
 #endif
 }
 
-bool MakeFolder(const std::wstring& path, int& error) {
+bool CreateFolder(const std::wstring& path, int& error) {
 #ifdef _WIN32
     if (CreateDirectoryW(path.c_str(), nullptr)) return true;
     error = static_cast<int>(GetLastError());
@@ -38,6 +38,27 @@ bool MakeFolder(const std::wstring& path, int& error) {
 }
 
 }  // namespace
+
+TStanding StandingAt(const std::wstring& path) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {TStanding::Folder, false, 0};
+    const auto size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {TStanding::File, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, size};
+#else
+    struct stat st {};
+    if (stat(ToUtf8(path).c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return {TStanding::Folder, false, 0};
+    return {TStanding::File, (st.st_mode & S_IWUSR) == 0, static_cast<int64_t>(st.st_size)};
+#endif
+}
+
+bool MakeFolder(const std::wstring& folder, int& error) {
+    if (CreateFolder(folder, error)) return true;
+    // Made by someone else meanwhile, or there before: a folder will do.
+    return IsFolder(folder);
+}
 
 std::filesystem::path ToFsPath(const std::wstring& path) {
 #ifdef _WIN32
@@ -90,8 +111,7 @@ bool ForceDirectories(const std::wstring& folder, int& error) {
         // A root that does not exist ("Q:\") has no parent to make.
         if (parent.size() < path.size() && !ForceDirectories(parent, error)) return false;
     }
-    if (MakeFolder(path, error)) return true;
-    return IsFolder(path);  // made by someone else meanwhile
+    return MakeFolder(path, error);
 }
 
 bool DriveMissing(const std::wstring& path) {

@@ -1,6 +1,7 @@
 // Paths, OS error texts and file times, as the system's text.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -31,6 +32,18 @@ std::wstring ExpandFileName(const std::wstring& fileName);
 // The OS's text for an error code (GetLastError on Windows, errno natively).
 std::wstring SysErrorMessage(int code);
 
+// What stands at a path, asked of the file system once.
+struct TStanding {
+    enum TKind : uint8_t { Nothing, File, Folder };
+    TKind Kind = Nothing;
+    bool ReadOnly = false;
+    int64_t Size = 0;  // of a file
+};
+TStanding StandingAt(const std::wstring& path);
+
+// Creates one folder whose parent exists. True also when a folder stands
+// there already; else false with the OS's error code.
+bool MakeFolder(const std::wstring& folder, int& error);
 // Creates a folder with every missing folder above it. False, with the
 // OS's error code (GetLastError on Windows, errno natively), when one
 // cannot be created.

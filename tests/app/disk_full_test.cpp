@@ -329,4 +329,65 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackCase{"ReplacedFileNeedsRoomBesideIt", RandomBytes(12 * MiB, 1), RandomBytes(12 * MiB, 2), 20 * MiB}),
     CaseName());
 
+// The disk fills while the tool waits for the target to close, after the
+// check found room: the unpacking meets it at a file the release adds
+// (written in place) or at one it replaces (written beside it). What was
+// being written is removed, every replaced file is old, the target is
+// written back from the backup and runs, and the error names the file, the
+// system's reason and what may already be new.
+struct FullUnpackCase {
+    const char* Name;
+    uint64_t Added;     // the size of added.bin, which nothing stands in the way of
+    uint64_t Replaced;  // the size of data.bin, and of the data.bin installed
+    bool AddedFails;    // the disk is full at added.bin, else at data.bin
+    friend void PrintTo(const FullUnpackCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class UnpackingOnAFullDisk : public SmallDisk, public testing::WithParamInterface<FullUnpackCase> {};
+
+TEST_P(UnpackingOnAFullDisk, RemovesWhatItWroteAndRestoresTheTarget) {
+    const FullUnpackCase& c = GetParam();
+    const std::wstring added = AppDir + L"\\added.bin", data = AppDir + L"\\data.bin";
+    const std::string newAdded = RandomBytes(c.Added, 3), oldData = RandomBytes(c.Replaced, 4);
+    WriteBytes(Root / L"added.bin", newAdded);
+    WriteBytes(Root / L"data.bin", RandomBytes(c.Replaced, 5));
+    Publish({{TargetFileName(), fixture_exe::new_target}, {L"added.bin", Root / L"added.bin"},
+             {L"data.bin", Root / L"data.bin"}});
+    WriteBytes(data, oldData);
+    TWaitingRun run(*this);
+    // Room for the new executable (and the added file) alone; the old
+    // executable's room comes free as the wait ends, and the way back needs it.
+    const uint64_t room = Pages(FileSizeOf(fixture_exe::new_target)) + (c.AddedFails ? 0 : Pages(c.Added)) + 2 * MiB;
+    ASSERT_NO_FATAL_FAILURE(LeaveFree(room));
+    run.CloseTarget();
+
+    const std::wstring text = run.Tool.ErrorBox();
+    const std::wstring full = c.AddedFails ? added : data;
+    EXPECT_TRUE(text.starts_with(std::wstring(rtl_msg::WriteError) + L": " + full + L" (" + DiskFullText() + L")\n"))
+        << ToUtf8(text);
+    EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
+        << ToUtf8(text);
+    EXPECT_NE(text.find(L"次のファイルは新しい版に置き換わっている場合があります: added.bin、data.bin"), std::wstring::npos)
+        << ToUtf8(text);
+    if (c.AddedFails) {
+        EXPECT_FALSE(IsFile(added)) << "the part written stays";
+    } else {
+        EXPECT_EQ(ReadBytes(added), newAdded);
+    }
+    EXPECT_EQ(ReadBytes(data), oldData);
+    EXPECT_EQ(ReadBytes(Target), OldTarget);
+    EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
+        << "the restored target is not running";
+    std::vector<std::wstring> names;
+    ListFilesByMask(names, AppDir, L"*.~unzip*");
+    EXPECT_TRUE(names.empty()) << ToUtf8(names.front());
+    EXPECT_EQ(ReadBytes(Downloaded()), ReadBytes(Published())) << "the download stays for another try";
+    EXPECT_EQ(run.Tool.Close(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unpack, UnpackingOnAFullDisk,
+                         testing::Values(FullUnpackCase{"AtTheAddedFile", 8 * MiB, MiB, true},
+                                         FullUnpackCase{"AtTheReplacedFile", 64 * 1024, 8 * MiB, false}),
+                         CaseName());
+
 }  // namespace

@@ -252,12 +252,15 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
 }
 
 // A file of the release that cannot be written (here held open by another
-// program) fails the unpacking after the executable was replaced: the old
-// executable comes back and runs, the download stays for another try.
+// program) fails the unpacking after the executable was replaced and a new
+// file was added: the old executable comes back and runs, the file it
+// replaces is old, the error names the added file as what may be new, and
+// the download stays for another try.
 TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
-    const std::wstring data = Root / L"data.bin";
+    const std::wstring data = Root / L"data.bin", added = Root / L"added.txt";
     WriteBytes(data, "new data");
-    Publish({{L"target.exe", fixture_exe::new_target}, {L"data.bin", data}});
+    WriteBytes(added, "added by the release");
+    Publish({{L"target.exe", fixture_exe::new_target}, {L"added.txt", added}, {L"data.bin", data}});
     const std::wstring installed = AppDir + L"\\data.bin";
     WriteBytes(installed, "old data");
     HANDLE lock = CreateFileW(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -273,6 +276,12 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
+    EXPECT_NE(text.find(L"次のファイルは新しい版に置き換わっている場合があります: added.txt、data.bin"), std::wstring::npos)
+        << ToUtf8(text);
+    EXPECT_EQ(ReadBytes(AppDir + L"\\added.txt"), "added by the release") << "written whole";
+    std::vector<std::wstring> names;
+    ListFilesByMask(names, AppDir, L"*.~unzip*");
+    EXPECT_TRUE(names.empty()) << ToUtf8(names.front());
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
     EXPECT_EQ(ReadBytes(AppDir + L"\\" + Release), ReadBytes(Published()));

@@ -20,6 +20,7 @@
 #include "TempFolder.h"
 #include "Texts.h"
 #include "UpdateStep.h"
+#include "ZipFiles.h"
 #include "ZipSJIS.h"
 
 namespace {
@@ -115,6 +116,7 @@ public:
     std::vector<std::wstring> Started;
     int StartFailures = 0;
     TKernelHandle Held;  // a file held open; let go before the folder goes
+    TZipOutputs Checked;  // the check's walk of the release, when a case makes one
 };
 
 // Refused whole before anything is written: the target stays deleted.
@@ -127,6 +129,19 @@ std::wstring PublishRefusedRelease(UpdateStep& step) {
 std::wstring LockDataFile(UpdateStep& step) {
     step.Held = Lock(step.Data);
     return step.Data;
+}
+
+// The check's walk handed on: a folder it found, which another program
+// removes before the unpacking, is not looked for again.
+std::wstring RemoveACheckedFolder(UpdateStep& step) {
+    const std::wstring plugins = step.Folder + L"\\plugins";
+    WriteArchive(step.Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}, {L"plugins/a.dll", "new"}});
+    CreateDirectoryW(plugins.c_str(), nullptr);
+    step.Checked = VerifyZipFile(step.Archive, step.Folder);
+    step.Checked.Walk({}, step.Folder, StandingAt);
+    step.Replacement.Checked = &step.Checked;
+    RemoveDirectoryW(plugins.c_str());
+    return plugins + L"\\a.dll";
 }
 
 TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
@@ -169,7 +184,8 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
 
 INSTANTIATE_TEST_SUITE_P(WayBack, UnpackFailure,
                          testing::Values(UnpackFailureCase{"RefusedArchive", &PublishRefusedRelease},
-                                         UnpackFailureCase{"LockedFile", &LockDataFile}),
+                                         UnpackFailureCase{"LockedFile", &LockDataFile},
+                                         UnpackFailureCase{"FolderGoneSinceTheCheck", &RemoveACheckedFolder}),
                          CaseName());
 
 // A release whose executable cannot start: the old one comes back and is

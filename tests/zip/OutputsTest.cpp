@@ -137,3 +137,41 @@ TEST(OutputsTest, FoldersBelowAnotherSpellingKeepTheirOwnPath) {
     EXPECT_EQ(Nodes(outputs), (std::vector<std::string>{"d ɐ", "d ɐ\\x", "F ɐ\\x\\a.txt", "d Ɐ\\yz", "F Ɐ\\yz\\b.txt",
                                                         "d ɐ\\yz\\w", "F ɐ\\yz\\w\\c.txt"}));
 }
+
+// What a walk with a probe keeps for the unpacking: each missing folder
+// once, in the walk's order, below the nearest missing one above it; for
+// each entry the nearest missing folder it needs and whether its file
+// replaces something. "a\b<a": folder a\b, made inside a, which is made too.
+std::vector<std::string> PlanOf(const TZipOutputs& outputs) {
+    const TUnpackPlan& plan = outputs.Plan();
+    const auto folder = [&plan](int32_t at) {
+        return at == TUnpackPlan::kNoFolder ? std::string("-") : ReplaceAll(std::string(plan.Folder(at).PathUtf8), Sys("\\"), "\\");
+    };
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < plan.FolderCount(); ++i)
+        lines.push_back("folder " + folder(static_cast<int32_t>(i)) + "<" + folder(plan.Folder(static_cast<int32_t>(i)).Parent));
+    for (size_t i = 0; i < outputs.EntryCount(); ++i) {
+        const TUnpackPlan::TEntry& entry = plan.Entry(static_cast<int32_t>(i));
+        lines.push_back(std::to_string(i) + " in " + folder(entry.Folder) + (entry.Replaces ? " replaces" : ""));
+    }
+    return lines;
+}
+
+TEST(OutputsTest, PlanMakesEachMissingFolderOnceAndKnowsWhatFilesReplace) {
+    TZipOutputs outputs = Outputs({"bin/app.exe", "bin/lib/a.dll", "BIN/Lib/b.dll", "new/deep/x.txt", "new/y.txt",
+                                   "new/deep/", "logs/", "./", "bin/"});
+    FakeDisk disk({{"bin", kFolderThere}, {"bin\\app.exe", kFile}, {"logs", kFile}});
+    outputs.Walk({}, kFolder, disk.Probe(), {}, TZipOutputs::TInTheWay::LeaveToTheWrite);
+    EXPECT_EQ(PlanOf(outputs),
+              (std::vector<std::string>{"folder bin\\lib<-", "folder logs<-", "folder new<-", "folder new\\deep<new",
+                                        "0 in - replaces", "1 in bin\\lib", "2 in bin\\lib", "3 in new\\deep",
+                                        "4 in new", "5 in new\\deep", "6 in logs", "7 in -", "8 in -"}));
+    EXPECT_TRUE(outputs.Plan().IsFor(kFolder, 9));
+    EXPECT_FALSE(outputs.Plan().IsFor(IncludeTrailingDelimiter(L"other"), 9));
+    EXPECT_FALSE(outputs.Plan().IsFor(kFolder, 10)) << "the walk of another archive";
+
+    // A walk that refuses what is in the way keeps no plan.
+    TZipOutputs refused = Outputs({"logs/"});
+    EXPECT_THROW(refused.Walk({}, kFolder, disk.Probe()), EZipException);
+    EXPECT_FALSE(refused.Plan().IsFor(kFolder, 1));
+}

@@ -1,0 +1,142 @@
+// Unpacking after a check whose walk asked the disk: files with nothing at
+// their place are written there, created exclusively, so that what another
+// program put there since the check is never truncated; and temporary names
+// beside a replaced file are taken as their creation finds them free.
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "ZipFiles.h"
+#include "ZipNames.h"
+#include "ZipTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr int kFileExists = ERROR_FILE_EXISTS;
+constexpr int kPathNotFound = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int kFileExists = EEXIST;
+constexpr int kPathNotFound = ENOENT;
+#endif
+
+// What the target wrote after the check: a file, with its folder.
+struct AppearedCase {
+    const char* Name;
+    const char* Entry;     // the release's one entry
+    const char* Appeared;  // the file that appears after the check; empty: none
+    bool WriteFails;       // the entry's data turns out bad as it is written
+    std::map<std::string, std::string> After;
+    friend void PrintTo(const AppearedCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class AppearedAfterTheCheck : public testing::TestWithParam<AppearedCase> {};
+
+TEST_P(AppearedAfterTheCheck, IsReplacedWholeAndNeverTruncated) {
+    const AppearedCase& c = GetParam();
+    TTempFolder dir;
+    const std::wstring archive = dir / "release.zip", out = dir / "out";
+    ASSERT_TRUE(fs::create_directory(ToFsPath(out)));
+    WriteArchive(archive, {{c.Entry, "release"}}, zcStored);
+    TZipOutputs checked;
+    {
+        TFileStream held(archive, TFileMode::fmOpenRead);
+        checked = VerifyZipFile(held, out);
+    }
+    checked.Walk({}, out, StandingAt);
+    ASSERT_TRUE(checked.Plan().IsFor(TUnpackPlan::BaseOf(out), 1)) << "the unpacking would ask the disk again";
+
+    if (*c.Appeared) {
+        const std::wstring appeared = out + kPathDelim + EntryPath(FromUtf8(c.Appeared), kPathDelim);
+        fs::create_directories(ToFsPath(ExtractFileDir(appeared)));
+        WriteBytes(appeared, "the target's own");
+    }
+    if (c.WriteFails) {
+        PatchFirstEntry(archive, [](std::string& bytes, size_t local, size_t central) {
+            bytes[local + 14] ^= 1;  // the CRC-32, in both headers
+            bytes[central + 16] ^= 1;
+        });
+    }
+    TFileStream held(archive, TFileMode::fmOpenRead);
+    if (c.WriteFails) {
+        EXPECT_THROW(UnZip(held, out, checked), EZipException);
+    } else {
+        UnZip(held, out, checked);
+    }
+    EXPECT_EQ(ReadTree(out), c.After) << "nothing half written, no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unpack, AppearedAfterTheCheck,
+    testing::Values(AppearedCase{"FileIsReplacedAsAnyOther", "log.txt", "log.txt", false, {{"log.txt", "release"}}},
+                    AppearedCase{"FileOutlivesAFailedWrite", "log.txt", "log.txt", true, {{"log.txt", "the target's own"}}},
+                    AppearedCase{"FolderAndFileOutliveAFailedWrite", "logs/run.txt", "logs/run.txt", true,
+                                 {{"logs/run.txt", "the target's own"}}},
+                    AppearedCase{"FailedWriteInPlaceLeavesNothing", "new/x.txt", "", true, {}}),
+    CaseName());
+
+// The unpacking takes the check's word for what stands on disk and asks no
+// more: a folder that another program removes after the check is not made
+// again, and the file that needs it fails, naming itself and the reason.
+TEST(UnpackAfterCheck, WhatTheCheckFoundIsNotAskedAgain) {
+    TTempFolder dir;
+    const std::wstring archive = dir / "release.zip", out = dir / "out", logs = out + kPathDelim + L"logs";
+    ASSERT_TRUE(fs::create_directories(ToFsPath(logs)));
+    WriteArchive(archive, {{"logs/run.txt", "release"}});
+    TFileStream held(archive, TFileMode::fmOpenRead);
+    TZipOutputs checked = VerifyZipFile(held, out);
+    checked.Walk({}, out, StandingAt);
+    ASSERT_TRUE(fs::remove(ToFsPath(logs)));
+    held.SetPosition(0);
+    ExpectRaises<EFCreateError>([&] { UnZip(held, out, checked); },
+                                FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                           {logs + kPathDelim + L"run.txt", SysErrorMessage(kPathNotFound)}));
+    EXPECT_TRUE(ReadTree(out).empty());
+}
+
+// Temporary names beside a replaced file, taken by creating them: an
+// existing one is skipped, up to the last the name checks allow for. A new
+// file needs none.
+struct TakenNamesCase {
+    const char* Name;
+    bool Installed;  // x.dat stands in the folder before
+    int Taken;       // x.dat.~unzip, x.dat.~unzip1, ... stand there too
+    bool Fails;
+    friend void PrintTo(const TakenNamesCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class TakenNames : public testing::TestWithParam<TakenNamesCase> {};
+
+TEST_P(TakenNames, AreSkippedAndKept) {
+    const TakenNamesCase& c = GetParam();
+    TTempFolder dir;
+    const std::wstring archive = dir / "release.zip", out = dir / "out", file = out + kPathDelim + L"x.dat";
+    ASSERT_TRUE(fs::create_directory(ToFsPath(out)));
+    WriteArchive(archive, {{"x.dat", "new"}});
+    if (c.Installed) WriteBytes(file, "old");
+    for (int n = 0; n < c.Taken; ++n)
+        WriteBytes(file + kTemporarySuffix + (n ? std::to_wstring(n) : L""), "taken");
+    if (c.Fails) {
+        ExpectRaises<EFCreateError>([&] { UnZip(archive, out); },
+                                    FormatText(L"ファイル \"%s\" を作成できません。%s", {file, SysErrorMessage(kFileExists)}));
+    } else {
+        UnZip(archive, out);
+    }
+    std::map<std::string, std::string> tree = ReadTree(out);
+    EXPECT_EQ(tree["x.dat"], c.Fails ? "old" : "new");
+    tree.erase("x.dat");
+    EXPECT_EQ(tree.size(), static_cast<size_t>(c.Taken)) << "a temporary file left, or a taken one gone";
+    for (const auto& [name, content] : tree) EXPECT_EQ(content, "taken") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Unpack, TakenNames,
+                         testing::Values(TakenNamesCase{"NewFileIsWrittenInPlace", false, kMaxTemporarySuffixNumber + 1, false},
+                                         TakenNamesCase{"ReplacedFileTakesTheLastFreeName", true, kMaxTemporarySuffixNumber, false},
+                                         TakenNamesCase{"ReplacedFileFindsNoFreeName", true, kMaxTemporarySuffixNumber + 1, true}),
+                         CaseName());
+
+}  // namespace

@@ -44,8 +44,9 @@ void MakeFolder(const std::string& path) {
     if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         Fail("cannot make " + path);
 }
+// A new file, as UnZip makes each one: never over another.
 void WriteWhole(const std::string& path, const std::vector<unsigned char>& data) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) Fail("cannot create " + path);
     DWORD put = 0;
@@ -64,7 +65,7 @@ void MakeFolder(const std::string& path) {
         Fail("cannot make " + path);
 }
 void WriteWhole(const std::string& path, const std::vector<unsigned char>& data) {
-    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file < 0) Fail("cannot create " + path);
     const bool ok = write(file, data.data(), data.size()) == static_cast<ssize_t>(data.size());
     close(file);

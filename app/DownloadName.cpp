@@ -1,7 +1,5 @@
 #include "DownloadName.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "Backup.h"
@@ -11,11 +9,6 @@
 #include "Url.h"
 
 namespace {
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // A name that Windows creates as it stands, as one file in the folder.
 bool IsUsableName(const std::wstring& name, const std::wstring& path) {
@@ -40,7 +33,10 @@ std::wstring DownloadPath(const std::wstring& Address, const std::wstring& Folde
     const std::wstring folder = IncludeTrailingDelimiter(Folder);
     const std::wstring name = AddressFileName(Address);
     const std::wstring path = folder + name;
-    const bool usable = IsUsableName(name, path) && !IsBackupArchiveName(name) && !IsFolder(path) &&
+    // A file that stands there is not the tool's to empty: it may be the
+    // application's own or the user's.
+    const bool usable = IsUsableName(name, path) && !IsBackupArchiveName(name) &&
+                        StandingAt(path).Kind == TStanding::Nothing &&
                         std::none_of(RunFiles.begin(), RunFiles.end(), [&](const std::wstring& file) {
                             return SameFileName(FullLongPathName(file), FullLongPathName(path));
                         });

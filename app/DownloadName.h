@@ -14,9 +14,10 @@ inline constexpr const wchar_t* kOwnDownloadName = L"_Tervast.download";
 std::wstring AddressFileName(const std::wstring& address);
 
 // The full path in Folder that the download of Address is saved under: its
-// AddressFileName, or kOwnDownloadName where that is empty, is not a single
-// name Windows creates as written (the name rule, MAX_PATH), names a folder
-// that stands there, has the form of a backup, or names one of RunFiles
-// (full paths, compared as Windows compares file names).
+// AddressFileName, or kOwnDownloadName (which is replaced) where that is
+// empty, is not a single name Windows creates as written (the name rule,
+// MAX_PATH), names a file or folder that stands there, has the form of a
+// backup, or names one of RunFiles (full paths, compared as Windows
+// compares file names).
 std::wstring DownloadPath(const std::wstring& Address, const std::wstring& Folder,
                           const std::vector<std::wstring>& RunFiles);

@@ -220,8 +220,6 @@ protected:
 TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     std::string tag = UniqueTag();
     std::wstring expected = InToolFolder("app_1.2.zip");
-    // An older, longer file of that name is replaced.
-    WriteBytes(expected, std::string(5000000, 'x'));
     std::unique_ptr<THeldRelease> held = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->FileName(), expected);
@@ -323,7 +321,9 @@ struct DownloadNameCase {
     std::string Path;   // the release address below the server; {tag} replaced
     std::string Get;    // the GET's request target
     std::string Saved;  // the file's name in the tool's folder
-    bool FolderThere = false;  // a folder of the name in the path stands in the tool's folder
+    // What stands in the tool's folder before: a folder or a file of the
+    // name in the path, or an older, longer download of the tool's own name.
+    enum { Nothing, Folder, File, OwnDownload } Before = Nothing;
     friend void PrintTo(const DownloadNameCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -333,11 +333,15 @@ TEST_P(DownloadName, SavesUnderTheNameOfTheAddressPath) {
     const DownloadNameCase& c = GetParam();
     const std::string tag = UniqueTag();
     const auto tagged = [&](const std::string& text) { return ReplaceAll(text, "{tag}", tag); };
-    const std::wstring folder = ApplicationFolder() + FromUtf8(tag);
-    if (c.FolderThere) {
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    }
+    const std::wstring standing = ApplicationFolder() + FromUtf8(tag);
     const std::wstring saved = InToolFolder(tagged(c.Saved));
+    if (c.Before == DownloadNameCase::Folder) {
+        ASSERT_TRUE(CreateDirectoryW(standing.c_str(), nullptr));
+    } else if (c.Before == DownloadNameCase::File) {
+        WriteBytes(InToolFolder(tag), "the application's own");
+    } else if (c.Before == DownloadNameCase::OwnDownload) {
+        WriteBytes(saved, std::string(5000000, 'x'));
+    }
 
     std::unique_ptr<THeldRelease> held = Run(tagged(c.Path), {ApplicationFolder() + L"target.exe"});
     ASSERT_TRUE(held);
@@ -347,8 +351,10 @@ TEST_P(DownloadName, SavesUnderTheNameOfTheAddressPath) {
     const auto log = ServerLog(tag);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back()[0] + " " + log.back()[1], "GET " + tagged(c.Get));
-    if (c.FolderThere) {
-        EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "the folder was not left as it was";
+    if (c.Before == DownloadNameCase::Folder) {
+        EXPECT_TRUE(RemoveDirectoryW(standing.c_str())) << "the folder was not left as it was";
+    } else if (c.Before == DownloadNameCase::File) {
+        EXPECT_EQ(ReadBytes(standing), "the application's own");
     }
 }
 
@@ -372,7 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadNameCase{"ABackupsName", "/file/10/{tag}/261213_01.ZIP", "/file/10/{tag}/261213_01.ZIP",
                          "_Tervast.download"},
         DownloadNameCase{"AFolderStandsThere", "/file/10/{tag}/{tag}", "/file/10/{tag}/{tag}", "_Tervast.download",
-                         true}),
+                         DownloadNameCase::Folder},
+        DownloadNameCase{"AFileStandsThere", "/file/10/{tag}/{tag}", "/file/10/{tag}/{tag}", "_Tervast.download",
+                         DownloadNameCase::File},
+        DownloadNameCase{"OwnNameReplaced", "/file/10/{tag}/", "/file/10/{tag}/", "_Tervast.download",
+                         DownloadNameCase::OwnDownload}),
     CaseName());
 
 // Never resumed: the part that arrived would only take room.

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath "$1") mode=$2
-export WINEPREFIX=$root/build/demo-prefix
+export TERVAST_WINEPREFIX=$root/build/demo-prefix
 source scripts/wine-env.sh
 
 demo=$root/build/demo

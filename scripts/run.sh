@@ -9,7 +9,7 @@ build=${TERVAST_BUILD:-build/win}
 scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build" -j"$(nproc)"
-WINEPREFIX="$PWD/build/demo-prefix" scripts/wine-prefix.sh
+TERVAST_WINEPREFIX="$PWD/build/demo-prefix" scripts/wine-prefix.sh
 if [ -n "${DISPLAY:-}" ]; then
   exec scripts/demo.sh "$build" watch
 fi

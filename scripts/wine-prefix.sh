@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Creates the Wine prefix named by WINEPREFIX (default: build/wineprefix) once:
+# Creates the Wine prefix of the build (TERVAST_WINEPREFIX, default build/wineprefix) once:
 # Japanese fonts mapped, caption-button font, and a virtual desktop so that
 # windows get title bars under Xvfb. Leaves no wineserver running.
 set -euo pipefail

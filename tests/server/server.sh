@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Test fixture of the HTTP tests: makes a test CA, a server certificate for
 # localhost signed by it and a self-signed one, starts the test server, and
-# makes the CA trusted inside the Wine prefix only (WINEPREFIX, by default
+# makes the CA trusted inside the Wine prefix only (TERVAST_WINEPREFIX, by default
 # the build's); "stop" undoes it. The https listener takes the port given,
 # or a free one; "start" prints the ports ("https PORT" among them).
 # Usage: server.sh start|stop <state folder> <ca_trust.exe> [https port]

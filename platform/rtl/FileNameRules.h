@@ -26,7 +26,7 @@ enum class TNameFault {
     TrailingDot,         // Windows drops it, so the name would be another
     TrailingSpace,       // the same for a space
     ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's;
-                         // 8.3 counts bytes of code page 932, as on a Japanese system
+                         // 8.3 counts each character at the fewest bytes any code page gives it
 };
 
 struct TNameCheck {

@@ -146,12 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
         NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"},
         NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"},
-        // 8.3 counts bytes of code page 932, as on a Japanese system: kana and
-        // kanji take two, half-width kana one; a character code page 932 lacks
-        // counts one, as in a code page that has it, a surrogate pair too.
+        // 8.3 counts each character at the fewest bytes it takes in any code
+        // page Windows makes short names in: kana, kanji, Hangul and the
+        // full-width forms take two; the letters of the single-byte code pages
+        // (Cyrillic and Greek too, two bytes in code page 932) and half-width
+        // kana take one, a surrogate pair too.
         NameRuleCase{"データ~1.txt", F::ShortNameAlias, "データ~1.txt"},
         NameRuleCase{"データ一覧表~2.csv", F::None, ""}, NameRuleCase{"データa~1.txt", F::None, ""},
         NameRuleCase{"ｶﾀｶﾅｶﾀ~1.txt", F::ShortNameAlias, "ｶﾀｶﾅｶﾀ~1.txt"}, NameRuleCase{"a~1.デ", F::ShortNameAlias, "a~1.デ"},
         NameRuleCase{"a~1.データ", F::None, ""}, NameRuleCase{"café~1.txt", F::ShortNameAlias, "café~1.txt"},
-        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"}),
+        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"},
+        NameRuleCase{"ДОКУМЕ~1.TXT", F::ShortNameAlias, "ДОКУМЕ~1.TXT"},
+        NameRuleCase{"ΑΡΧΕΙΟ~1.TXT", F::ShortNameAlias, "ΑΡΧΕΙΟ~1.TXT"},
+        NameRuleCase{"ÄNDERU~1.TXT", F::ShortNameAlias, "ÄNDERU~1.TXT"},
+        NameRuleCase{"docs/Отчёт~2.doc", F::ShortNameAlias, "Отчёт~2.doc"},
+        NameRuleCase{"a~1.ТХТ", F::ShortNameAlias, "a~1.ТХТ"}, NameRuleCase{"a~1.ТЕКС", F::None, ""},
+        NameRuleCase{"한글~1.txt", F::ShortNameAlias, "한글~1.txt"}, NameRuleCase{"한글문서~1.txt", F::None, ""},
+        NameRuleCase{"ＡＢＣ~1.txt", F::ShortNameAlias, "ＡＢＣ~1.txt"}, NameRuleCase{"ＡＢＣＤ~1.txt", F::None, ""},
+        NameRuleCase{"豈豈豈~1.txt", F::ShortNameAlias, "豈豈豈~1.txt"}, NameRuleCase{"豈豈豈豈~1.txt", F::None, ""}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });
+

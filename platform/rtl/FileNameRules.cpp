@@ -1,6 +1,7 @@
 #include "FileNameRules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #ifdef _WIN32
@@ -13,6 +14,15 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The length of a name in UTF-16 units, as Windows limits it, also where a
+// wchar_t holds a whole character.
+std::size_t Utf16Length(std::wstring_view name) {
+    if constexpr (sizeof(wchar_t) == 2) return name.size();
+    return name.size() + static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](wchar_t c) {
+               return (static_cast<std::uint32_t>(c) >> 16) != 0;
+           }));
+}
 
 // The length a segment keeps once Windows has dropped its trailing dots and
 // spaces.
@@ -167,6 +177,7 @@ TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments)
         else if (IsDeviceName(s)) fault = TNameFault::DeviceName;
         else if (s.back() == L'.') fault = TNameFault::TrailingDot;
         else if (s.back() == L' ') fault = TNameFault::TrailingSpace;
+        else if (Utf16Length(s) > kMaxNameLength) fault = TNameFault::TooLong;
         else if (IsShortNameAlias(s)) fault = TNameFault::ShortNameAlias;
         if (fault != TNameFault::None) return {fault, std::wstring(s)};
     }

@@ -166,3 +166,26 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"豈豈豈~1.txt", F::ShortNameAlias, "豈豈豈~1.txt"}, NameRuleCase{"豈豈豈豈~1.txt", F::None, ""}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });
 
+// A name longer than a file name can be is not one Windows creates; the
+// limit counts UTF-16 units, so a surrogate pair takes two.
+TEST(NameRuleTest, SegmentLongerThanANameCanBeIsRefused) {
+    std::wstring pairs;
+    for (std::size_t i = 0; i < kMaxNameLength / 2; ++i) pairs += FromUtf8("𐐀");
+    const std::wstring longest(kMaxNameLength, L'n'), over(kMaxNameLength + 1, L'n');
+    const struct {
+        std::wstring name;
+        TNameFault fault;
+        std::wstring segment;
+    } cases[] = {{longest, F::None, L""},
+                 {L"dir/" + longest + L"/x.txt", F::None, L""},
+                 {pairs + L"a", F::None, L""},
+                 {over, F::TooLong, over},
+                 {L"dir/" + over + L"/x.txt", F::TooLong, over},
+                 {pairs + L"ab", F::TooLong, pairs + L"ab"},
+                 {longest + L"/" + over, F::TooLong, over}};
+    for (const auto& c : cases) {
+        const TNameCheck check = CheckRelativeName(c.name);
+        EXPECT_EQ(static_cast<int>(check.Fault), static_cast<int>(c.fault)) << c.name.size() << " units";
+        EXPECT_EQ(ToUtf8(check.Segment), ToUtf8(c.segment));
+    }
+}

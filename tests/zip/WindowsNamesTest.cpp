@@ -210,6 +210,22 @@ TEST(WindowsShortNameTest, IsRefusedYetCreatable) {
     }
 }
 
+// A name may be as long as kMaxNameLength and no longer, in a folder's name
+// as in a file's.
+TEST(NameLengthTest, TheLongestNameIsCreatedAndOneMoreUnitIsNot) {
+    TTempFolder dir;
+    const std::wstring longest(kMaxNameLength, L'n'), over(kMaxNameLength + 1, L'n');
+    for (const std::wstring& name : {longest, std::wstring(kMaxNameLength, L'd') + L"/x.txt"}) {
+        ASSERT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::None));
+        EXPECT_TRUE(Create(dir.Path(), name, "longest")) << "Windows refused " << name.size() << " units";
+        EXPECT_EQ(ReadBytes(dir.Path() + L"\\" + name), "longest");
+    }
+    for (const std::wstring& name : {over, over + L"/x.txt"}) {
+        EXPECT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::TooLong));
+        EXPECT_FALSE(Create(dir.Path(), name, "over")) << "Windows created " << name.size() << " units";
+    }
+}
+
 struct NamePairCase {
     const char* first;
     const char* second;

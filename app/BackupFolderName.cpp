@@ -19,6 +19,9 @@ std::wstring Reason(const TNameCheck& check) {
             return FormatText(L"「%s」は末尾がピリオドのため、Windows ではその名前のまま作成できません", {check.Segment});
         case TNameFault::TrailingSpace:
             return FormatText(L"「%s」は末尾が空白のため、Windows ではその名前のまま作成できません", {check.Segment});
+        case TNameFault::TooLong:
+            return FormatText(L"「%s」は %s 文字より長いため、フォルダの名前にできません",
+                              {check.Segment, std::to_wstring(kMaxNameLength)});
         case TNameFault::ShortNameAlias:
             return FormatText(L"「%s」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります",
                               {check.Segment});

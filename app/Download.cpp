@@ -95,21 +95,19 @@ std::unique_ptr<THeldRelease> DownloadLatestModule(const std::vector<std::wstrin
     // An announced length that cannot fit is refused before the file is made.
     if (http.Response.ContentLength >= 0)
         CheckRoomForDownload(path, static_cast<uint64_t>(http.Response.ContentLength));
-    auto stream = std::make_unique<TFileStream>(path, TFileMode::fmCreate);
-    // A download that fails is never resumed: what it wrote would only take room.
-    TScopeExit removePartial([&stream, &path] {
-        stream.reset();
-        DeleteFileW(path.c_str());
-    });
+    std::unique_ptr<TFileStream> file = CreateDownloadFile(path);
+    TFileStream& stream = *file;
+    // The download is the run's own file from its creation: the hold deletes
+    // it however the run ends, a download that fails included (it is never
+    // resumed: what it wrote would only take room). The file the GET writes
+    // stays open, unshared, until it is unpacked: no one can change it
+    // between the download and the check.
+    auto release = std::make_unique<THeldRelease>(std::move(file), finalAddress);
     {
-        form.AStream = stream.get();
+        form.AStream = &stream;
         TScopeExit streamGone([&form] { form.AStream = nullptr; });
-        http.Get(finalAddress, *stream);
+        http.Get(finalAddress, stream);
     }
-    // The file the GET wrote stays open, unshared, until it is unpacked: no
-    // one can change it between the download and the check.
-    auto release = std::make_unique<THeldRelease>(std::move(stream));
-    removePartial.Release();
     form.StatusBar1->SetSimpleText(L"ダウンロード終了");
     return release;
 }

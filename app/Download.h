@@ -23,12 +23,14 @@ void CreateHttpComponents(TfrmAutoUpdateKorvane& form);
 // after a 302 raises.
 void ShowServerFileInfo(const std::wstring& address);
 // HEAD of the release address, then GET of the address it reached into a
-// file in the tool's folder (DownloadPath: named after that address's path,
-// never over one of RunFiles); that file held, still open from the GET (its
-// full path is the hold's FileName()), or null when the HEAD step failed
-// (the not-found box was shown). Raises EFCreateError when the file cannot
-// be created, an address off https, and what the repeated HEAD and the GET
-// raise (a body cut off included: nothing is asked for again).
+// file in the tool's folder (DownloadPath and CreateDownloadFile: named
+// after that address's path, never over one of RunFiles nor over what
+// stands there); that file held, still open from the GET (its full path is
+// the hold's FileName(), the address its Address()), or null when the HEAD
+// step failed (the not-found box was shown). The hold deletes the file when
+// it ends. Raises EFCreateError when the file cannot be created, an address
+// off https, and what the repeated HEAD and the GET raise (a body cut off
+// included: nothing is asked for again), the file deleted.
 std::unique_ptr<THeldRelease> DownloadLatestModule(const std::vector<std::wstring>& RunFiles);
 
 // The HEAD step of both: true when the address (or, after a failure with

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Backup.h"
+#include "Exceptions.h"
 #include "FileNameRules.h"
 #include "FileSystem.h"
 #include "SysUtilsWin.h"
@@ -41,4 +42,18 @@ std::wstring DownloadPath(const std::wstring& Address, const std::wstring& Folde
                             return SameFileName(FullLongPathName(file), FullLongPathName(path));
                         });
     return usable ? path : folder + kOwnDownloadName;
+}
+
+std::unique_ptr<TFileStream> CreateDownloadFile(const std::wstring& Path) {
+    const std::wstring own = ExtractFilePath(Path) + kOwnDownloadName;
+    if (!SameFileName(ExtractFileName(Path), kOwnDownloadName)) {
+        try {
+            // Never over what another program has put there since the choice.
+            if (auto file = TFileStream::CreateNew(Path)) return file;
+        } catch (const EFCreateError&) {
+            // A folder made there meanwhile refuses the creation otherwise.
+            if (StandingAt(Path).Kind == TStanding::Nothing) throw;
+        }
+    }
+    return std::make_unique<TFileStream>(own, TFileMode::fmCreate);
 }

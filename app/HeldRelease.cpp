@@ -5,8 +5,10 @@
 #include "Exceptions.h"
 #include "ZipFiles.h"
 
-THeldRelease::THeldRelease(std::unique_ptr<TFileStream> Archive)
-    : FFileName(Archive->FileName()), FStream(std::move(Archive)) {}
+THeldRelease::THeldRelease(std::unique_ptr<TFileStream> Archive, std::wstring Address)
+    : FFileName(Archive->FileName()), FAddress(std::move(Address)), FStream(std::move(Archive)) {}
+
+THeldRelease::~THeldRelease() { Delete(); }
 
 TStream& THeldRelease::Archive() {
     if (!FStream) throw Exception(FormatText(L"%s はもう手放しています", {FFileName}));
@@ -23,6 +25,8 @@ void THeldRelease::Unpack(const std::wstring& Folder, const TZipOutputs* Checked
 }
 
 void THeldRelease::Delete() {
+    // Once let go, the name may be someone else's file.
+    if (!FStream) return;
     FStream.reset();
     DeleteFileW(FFileName.c_str());
 }

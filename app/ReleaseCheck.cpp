@@ -141,11 +141,11 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
         checked.Outputs = std::move(outputs);
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
-                                   {archive, TApplication::ExceptionMessage(error)}) +
+                                   {Release.Address(), TApplication::ExceptionMessage(error)}) +
                         Untouched);
     }
     if (!found) {
-        throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {archive, Executable}) +
+        throw Exception(FormatText(L"ダウンロードしたリリース %s に %s が含まれていません", {Release.Address(), Executable}) +
                         Untouched);
     }
     return checked;

@@ -55,6 +55,7 @@ struct TCheckedRelease {
 // files nor the archive itself, compared as Windows compares file names;
 // and that nothing in Folder stands in the way of what it writes (a folder
 // or a read-only file where a file goes, a file where a folder goes). Raises
-// Exception naming the archive and what is wrong; nothing is written.
+// Exception naming the release by its address and what is wrong; nothing is
+// written.
 TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, const std::wstring& Executable,
                              const TRunFiles& RunFiles);

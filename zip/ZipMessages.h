@@ -39,6 +39,8 @@ inline constexpr const wchar_t* TrailingDot =
     L"エントリ名 %s の「%s」は末尾がピリオドのため、Windows ではその名前のまま作成できません";
 inline constexpr const wchar_t* TrailingSpace =
     L"エントリ名 %s の「%s」は末尾が空白のため、Windows ではその名前のまま作成できません";
+inline constexpr const wchar_t* NameTooLong =
+    L"エントリ名 %s の「%s」は %s 文字より長いため、Windows ではファイルやフォルダの名前にできません";
 inline constexpr const wchar_t* ShortNameAlias =
     L"エントリ名 %s の %s は Windows が作る 8.3 形式の短い名前の形のため、別のファイルを指すおそれがあり展開できません";
 inline constexpr const wchar_t* UndecodableName =

@@ -41,6 +41,9 @@ void CheckEntryName(const std::wstring& path, const std::wstring& entryName) {
         case TNameFault::DeviceName: message = zip_msg::DeviceName; break;
         case TNameFault::TrailingDot: message = zip_msg::TrailingDot; break;
         case TNameFault::TrailingSpace: message = zip_msg::TrailingSpace; break;
+        case TNameFault::TooLong:
+            throw EZipException(
+                FormatText(zip_msg::NameTooLong, {entryName, check.Segment, std::to_wstring(kMaxNameLength)}));
         case TNameFault::ShortNameAlias: message = zip_msg::ShortNameAlias; break;
     }
     throw EZipException(FormatText(message, {entryName, check.Segment}));

@@ -1,9 +1,8 @@
 #include "FileNameRules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
-
-#include "CodePage.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +14,15 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The length of a name in UTF-16 units, as Windows limits it, also where a
+// wchar_t holds a whole character.
+std::size_t Utf16Length(std::wstring_view name) {
+    if constexpr (sizeof(wchar_t) == 2) return name.size();
+    return name.size() + static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](wchar_t c) {
+               return (static_cast<std::uint32_t>(c) >> 16) != 0;
+           }));
+}
 
 // The length a segment keeps once Windows has dropped its trailing dots and
 // spaces.
@@ -48,22 +56,28 @@ bool IsDeviceName(std::wstring_view segment) {
     return isDigit && (EqualsAsciiNoCase(stem, L"COM") || EqualsAsciiNoCase(stem, L"LPT"));
 }
 
-// The length of a short name's part as Windows counts it on a Japanese
-// system: bytes of code page 932. A character that code page lacks never
-// stands in a short name made there, but one made under another code page
-// may hold it (the file system keeps short names as they were made): it
-// counts one byte, the fewest it takes in a code page that has it, so that
-// such a name is refused rather than let through. A surrogate pair is one
-// such character.
+// What only the double-byte code pages hold: CJK symbols and punctuation,
+// kana and ideographs, Hangul syllables, compatibility ideographs and the
+// full-width forms (half-width katakana lie between the last two ranges).
+bool IsDoubleByteOnly(wchar_t c) {
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// The length of a short name's part at the fewest bytes each character
+// takes in any code page Windows makes short names in: the file system keeps
+// a short name as it was made, under whatever code page, so a name that fits
+// 8.3 in one of them may be an alias. Letters of the single-byte code pages
+// (Latin, Cyrillic, Greek and the like) take one byte there, whatever they
+// take in code page 932; a surrogate pair counts one too.
 std::size_t ShortNameBytes(std::wstring_view part) {
-    std::wstring characters;
-    characters.reserve(part.size());
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < part.size(); ++i) {
         const bool pair = i + 1 < part.size() && IsHighSurrogate(part[i]) && IsLowSurrogate(part[i + 1]);
-        characters += pair ? L'?' : part[i];
+        bytes += !pair && IsDoubleByteOnly(part[i]) ? 2 : 1;
         i += pair ? 1 : 0;
     }
-    return EncodeText(characters, CP_SHIFT_JIS).size();
+    return bytes;
 }
 
 // The short names Windows makes fit 8.3 and end their base in '~' and a
@@ -163,6 +177,7 @@ TNameCheck CheckRelativeName(const std::wstring& path, bool allowParentSegments)
         else if (IsDeviceName(s)) fault = TNameFault::DeviceName;
         else if (s.back() == L'.') fault = TNameFault::TrailingDot;
         else if (s.back() == L' ') fault = TNameFault::TrailingSpace;
+        else if (Utf16Length(s) > kMaxNameLength) fault = TNameFault::TooLong;
         else if (IsShortNameAlias(s)) fault = TNameFault::ShortNameAlias;
         if (fault != TNameFault::None) return {fault, std::wstring(s)};
     }

@@ -25,9 +25,13 @@ enum class TNameFault {
     DeviceName,          // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 (¹²³ too), with or without an extension
     TrailingDot,         // Windows drops it, so the name would be another
     TrailingSpace,       // the same for a space
+    TooLong,             // longer than a file name can be (kMaxNameLength UTF-16 units)
     ShortNameAlias,      // the form of a short name Windows makes (X~1.TXT): it may be another file's;
-                         // 8.3 counts bytes of code page 932, as on a Japanese system
+                         // 8.3 counts each character at the fewest bytes any code page gives it
 };
+
+// The longest name of one file or folder, in UTF-16 units.
+inline constexpr std::size_t kMaxNameLength = 255;
 
 struct TNameCheck {
     TNameFault Fault = TNameFault::None;

@@ -148,7 +148,7 @@ TEST_F(BackupTest, FolderBesideTheTargetsHoldsTheBackups) {
 struct BadFolderNameCase {
     const char* Name;
     std::wstring Setting;
-    const wchar_t* Reason;
+    std::wstring Reason;
     friend void PrintTo(const BadFolderNameCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                           L"「... 」は末尾が空白のため、Windows ではその名前のまま作成できません"},
         BadFolderNameCase{"ThreeDots", L"...",
                           L"「...」は末尾がピリオドのため、Windows ではその名前のまま作成できません"},
+        BadFolderNameCase{"LongerThanANameCanBe", L"bk\\" + std::wstring(256, L'b'),
+                          L"「" + std::wstring(256, L'b') + L"」は 255 文字より長いため、フォルダの名前にできません"},
         BadFolderNameCase{"ShortNameAlias", L"KORVAN~1",
                           L"「KORVAN~1」は Windows が作る 8.3 形式の短い名前の形のため、別のフォルダを指すおそれがあります"},
         BadFolderNameCase{"Rooted", L"\\backups",

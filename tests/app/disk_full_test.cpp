@@ -304,7 +304,8 @@ TEST_P(ReleaseThatDoesNotFit, IsRefusedBeforeTheTargetIsClosed) {
     const TNoRoom room = ParseNoRoom(text);
     EXPECT_EQ(room.What, L"リリースを解凍") << ToUtf8(text);
     EXPECT_EQ(room.Folder, AppDir + L"\\");
-    EXPECT_EQ(room.Free, Free());
+    // What was free at the check, the download standing there then.
+    EXPECT_EQ(room.Free, Free() - Pages(FileSizeOf(Published())));
     // The release writes the executable, then data.bin beside what it
     // replaces; the old executable is gone by then.
     EXPECT_EQ(room.Needed, Pages(FileSizeOf(fixture_exe::new_target)) + Pages(c.Released.size()) -
@@ -313,10 +314,10 @@ TEST_P(ReleaseThatDoesNotFit, IsRefusedBeforeTheTargetIsClosed) {
     if (!c.Installed.empty()) {
         EXPECT_EQ(ReadBytes(installed), c.Installed);
     }
-    // The complete download may stay, as after any refusal of the check.
-    EXPECT_EQ(ReadBytes(Downloaded()), ReadBytes(Published()));
+    // The download is deleted, as after any refusal of the check.
+    EXPECT_FALSE(IsFile(Downloaded())) << "the download stays";
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
-    EXPECT_EQ(Free(), c.Free - Pages(FileSizeOf(TodaysBackup())) - Pages(FileSizeOf(Downloaded())));
+    EXPECT_EQ(Free(), c.Free - Pages(FileSizeOf(TodaysBackup())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -381,7 +382,7 @@ TEST_P(UnpackingOnAFullDisk, RemovesWhatItWroteAndRestoresTheTarget) {
     std::vector<std::wstring> names;
     ListFilesByMask(names, AppDir, L"*.~unzip*");
     EXPECT_TRUE(names.empty()) << ToUtf8(names.front());
-    EXPECT_EQ(ReadBytes(Downloaded()), ReadBytes(Published())) << "the download stays for another try";
+    EXPECT_FALSE(IsFile(Downloaded())) << "the download stays";
     EXPECT_EQ(run.Tool.Close(), 0u);
 }
 

@@ -12,8 +12,11 @@
 
 #include "CaseNames.h"
 #include "Download.h"
+#include "DownloadName.h"
 #include "Driver.h"
+#include "FileNameRules.h"
 #include "FileStream.h"
+#include "Handles.h"
 #include "Files.h"
 #include "FixturePaths.h"
 #include "Forms.h"
@@ -210,6 +213,13 @@ protected:
         std::string bytes = ReadBytes(name);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
+    // What the download wrote, read through its hold: no one else can.
+    static std::vector<uint8_t> HeldBytes(THeldRelease& held) {
+        TStream& archive = held.Archive();
+        std::vector<uint8_t> bytes(static_cast<size_t>(archive.Size()));
+        archive.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return bytes;
+    }
 
     TfrmAutoUpdateKorvane* form = nullptr;
     StatusSeen seen;
@@ -223,8 +233,9 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     std::unique_ptr<THeldRelease> held = Run("/redirect/302/2/file/3000000/" + tag + "/app_1.2.zip");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->FileName(), expected);
-    held.reset();
-    auto bytes = ReadFile(expected);
+    const std::string final = "/file/3000000/" + tag + "/app_1.2.zip";
+    EXPECT_EQ(ToUtf8(held->Address()), ToUtf8(ServerBase()) + final);
+    auto bytes = HeldBytes(*held);
     EXPECT_EQ(bytes.size(), 3000000u);
     EXPECT_EQ(FirstPatternMismatch(bytes), -1);
     EXPECT_EQ(form->StatusBar1->SimpleText(), L"ダウンロード終了");
@@ -244,7 +255,6 @@ TEST_F(Download, RedirectedReleaseIsFetchedFromTheFinalAddressUnderItsName) {
     auto log = ServerLog(tag);
     std::vector<std::string> requests;
     for (const auto& line : log) requests.push_back(line[0] + " " + line[1]);
-    std::string final = "/file/3000000/" + tag + "/app_1.2.zip";
     EXPECT_EQ(requests, (std::vector<std::string>{"HEAD /redirect/302/2/file/3000000/" + tag + "/app_1.2.zip",
                                                   "HEAD /redirect/302/1/file/3000000/" + tag + "/app_1.2.zip",
                                                   "HEAD " + final, "GET " + final}));
@@ -273,8 +283,7 @@ TEST_F(Download, BodyWithoutLengthCountsDownNothing) {
     std::unique_ptr<THeldRelease> held = Run("/chunked/500000/" + tag + "/" + tag + ".zip");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->FileName(), InToolFolder(tag + ".zip"));
-    held.reset();
-    EXPECT_EQ(ReadFile(InToolFolder(tag + ".zip")).size(), 500000u);
+    EXPECT_EQ(HeldBytes(*held).size(), 500000u);
     EXPECT_EQ(seen.Max, 0);
     ASSERT_FALSE(seen.Texts.empty());
     EXPECT_EQ(seen.Texts.back(), L"残り　0 バイト");
@@ -283,7 +292,7 @@ TEST_F(Download, BodyWithoutLengthCountsDownNothing) {
 
 // The file the GET wrote is handed on still open and unshared: from the
 // moment the download returns, no one else can read, change, rename or
-// delete it until the hold lets it go.
+// delete it until the hold lets it go, and deletes it.
 TEST_F(Download, HandsItsFileOnStillHeld) {
     std::string tag = UniqueTag();
     const std::wstring file = InToolFolder(tag + ".zip");
@@ -298,8 +307,9 @@ TEST_F(Download, HandsItsFileOnStillHeld) {
     }
     EXPECT_FALSE(DeleteFileW(file.c_str()));
     EXPECT_FALSE(MoveFileExW(file.c_str(), (file + L".moved").c_str(), 0));
+    EXPECT_EQ(HeldBytes(*held).size(), 100000u);
     held.reset();
-    EXPECT_EQ(ReadFile(file).size(), 100000u);
+    EXPECT_FALSE(IsFile(file)) << "the download outlives its hold";
 }
 
 TEST_F(Download, NotFoundShowsTheBoxAndGivesNoFile) {
@@ -346,8 +356,8 @@ TEST_P(DownloadName, SavesUnderTheNameOfTheAddressPath) {
     std::unique_ptr<THeldRelease> held = Run(tagged(c.Path), {ApplicationFolder() + L"target.exe"});
     ASSERT_TRUE(held);
     EXPECT_EQ(ToUtf8(held->FileName()), ToUtf8(saved));
+    EXPECT_EQ(HeldBytes(*held).size(), 10u);
     held.reset();
-    EXPECT_EQ(ReadFile(saved).size(), 10u);
     const auto log = ServerLog(tag);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back()[0] + " " + log.back()[1], "GET " + tagged(c.Get));
@@ -382,7 +392,73 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadNameCase{"AFileStandsThere", "/file/10/{tag}/{tag}", "/file/10/{tag}/{tag}", "_Tervast.download",
                          DownloadNameCase::File},
         DownloadNameCase{"OwnNameReplaced", "/file/10/{tag}/", "/file/10/{tag}/", "_Tervast.download",
-                         DownloadNameCase::OwnDownload}),
+                         DownloadNameCase::OwnDownload},
+        DownloadNameCase{"LongerThanANameCanBe", "/file/10/{tag}/" + std::string(256, 'n'),
+                         "/file/10/{tag}/" + std::string(256, 'n'), "_Tervast.download"}),
+    CaseName());
+
+// A name longer than a file name can be is not taken, even where the whole
+// path would fit: for a tool at a drive's root. Nothing is written there.
+TEST(DownloadPathAtADriveRoot, NameLongerThanAFileNameCanBeIsNotTaken) {
+    const std::wstring longest(kMaxNameLength, L'n'), over(kMaxNameLength + 1, L'n');
+    EXPECT_EQ(ToUtf8(DownloadPath(L"https://localhost/r/" + longest, L"C:\\", {})), ToUtf8(L"C:\\" + longest));
+    EXPECT_EQ(ToUtf8(DownloadPath(L"https://localhost/r/" + over, L"C:\\", {})), "C:\\_Tervast.download");
+}
+
+// The name is chosen while nothing stands there, but the target runs on
+// during the download and may make a file or folder of that name, or hold
+// one open, before the download's file is created: what it made is kept as
+// it is, and the download takes the tool's own name, which is replaced.
+struct NameTakenCase {
+    const char* Name;
+    enum { Nothing, File, HeldFile, Folder } Appears;
+    const wchar_t* Saved;  // the download's name
+    friend void PrintTo(const NameTakenCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class DownloadFile : public testing::TestWithParam<NameTakenCase> {};
+
+TEST_P(DownloadFile, IsNeverCreatedOverWhatAppearedAtItsName) {
+    const NameTakenCase& c = GetParam();
+    TTempFolder folder;
+    const std::wstring own = folder / L"_Tervast.download";
+    WriteBytes(own, "an older download");
+    const std::wstring chosen = DownloadPath(L"https://localhost/r/app.zip", folder.Path(), {});
+    ASSERT_EQ(ToUtf8(chosen), ToUtf8(folder / L"app.zip"));
+    const std::string theirs("the application's own\r\n\0\xff", 25);
+    const std::wstring theirsAt = c.Appears == NameTakenCase::Folder ? chosen + L"\\inside.dat" : chosen;
+    if (c.Appears == NameTakenCase::Folder) {
+        ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
+    }
+    if (c.Appears != NameTakenCase::Nothing) WriteBytes(theirsAt, theirs);
+    TKernelHandle holder;
+    if (c.Appears == NameTakenCase::HeldFile) {
+        holder = TKernelHandle(CreateFileW(chosen.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+    }
+
+    {
+        std::unique_ptr<TFileStream> file = CreateDownloadFile(chosen);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(ToUtf8(file->FileName()), ToUtf8(folder / c.Saved));
+        EXPECT_EQ(file->Size(), 0) << "created with something in it";
+        file->WriteBuffer("new", 3);
+    }
+    holder = TKernelHandle();
+    EXPECT_EQ(ReadBytes(folder / c.Saved), "new");
+    if (c.Appears != NameTakenCase::Nothing) {
+        EXPECT_EQ(ReadBytes(theirsAt), theirs) << "what appeared at the name was not kept";
+    } else {
+        EXPECT_EQ(ReadBytes(own), "an older download");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadFile,
+    testing::Values(NameTakenCase{"NothingAppears", NameTakenCase::Nothing, L"app.zip"},
+                    NameTakenCase{"AFileAppears", NameTakenCase::File, L"_Tervast.download"},
+                    NameTakenCase{"AHeldFileAppears", NameTakenCase::HeldFile, L"_Tervast.download"},
+                    NameTakenCase{"AFolderAppears", NameTakenCase::Folder, L"_Tervast.download"}),
     CaseName());
 
 // Never resumed: the part that arrived would only take room.

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Where the release was downloaded from, which names it in a refusal.
+constexpr const wchar_t* kAddress = L"https://localhost/r/release.zip";
+
 struct GuardCase {
     const char* Name;
     std::vector<std::wstring> Entries;  // written besides target.exe
@@ -77,7 +80,7 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
                         .BackupCopyFolder = Folder + L"\\$$$_process_bkup_",
                         .BackupTemporaryArchive = Folder + L"\\$$$_create.zip",
                         .OwnDownload = Folder + L"\\_Tervast.download"};
-    THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
+    THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead), kAddress);
     if (!c.Refused) {
         // Every file it writes, in order, and the first five besides the
         // executable by name.
@@ -97,7 +100,8 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
         return;
     }
     ExpectRaises<Exception>([&] { CheckRelease(release, folder, L"target.exe", run); },
-                            L"ダウンロードしたリリース " + Archive + L" は使えません: " + FormatText(c.Refused, {Folder}) +
+                            L"ダウンロードしたリリース " + std::wstring(kAddress) + L" は使えません: " +
+                                FormatText(c.Refused, {Folder}) +
                                 L"\nアプリには手を付けていません");
 }
 
@@ -189,12 +193,15 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
                         .BackupTemporaryArchive = folder / L"$$$_create.zip",
                         .OwnDownload = folder / L"_Tervast.download"};
     {
-        THeldRelease release(std::make_unique<TFileStream>(archive, TFileMode::fmOpenRead));
+        // The hold deletes what it holds: a copy, the archive is unpacked below.
+        const std::wstring held = folder / L"held.zip";
+        ASSERT_TRUE(CopyFileW(archive.c_str(), held.c_str(), TRUE));
+        THeldRelease release(std::make_unique<TFileStream>(held, TFileMode::fmOpenRead), kAddress);
         if (!c.Refused) {
             EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).Files.size(), c.Entry.ends_with(L"/") ? 1u : 2u);
         } else {
             ExpectRaises<Exception>([&] { CheckRelease(release, folder.Path(), L"target.exe", run); },
-                                    L"ダウンロードしたリリース " + archive + L" は使えません: " +
+                                    L"ダウンロードしたリリース " + std::wstring(kAddress) + L" は使えません: " +
                                         FormatText(c.Refused, {folder.Path()}) + L"\nアプリには手を付けていません");
         }
     }

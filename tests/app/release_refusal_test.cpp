@@ -82,7 +82,7 @@ TEST_P(RefusedRelease, EndsBeforeTheWaitWithNothingOfItWritten) {
 
     const std::wstring text = tool.ErrorBox();
     const std::wstring downloaded = AppDir + L"\\" + Release;
-    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded + L" は使えません: ")) << ToUtf8(text);
+    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + ReleaseAddress() + L" は使えません: ")) << ToUtf8(text);
     EXPECT_NE(text.find(Expand(GetParam().Named)), std::wstring::npos) << ToUtf8(text);
     EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << ToUtf8(text);
     // Ended before the wait: a wait would still go on, the target running.
@@ -90,10 +90,10 @@ TEST_P(RefusedRelease, EndsBeforeTheWaitWithNothingOfItWritten) {
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(Tool), toolBytes);
-    EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
+    EXPECT_FALSE(IsFile(downloaded)) << "the download stays";
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
     std::set<std::string> expected{"_Tervast.ini", "_Tervast64.exe", "korvane_bkup\\",
-                                   ToUtf8(L"korvane_bkup\\" + Today() + L"_01.zip"), "target.exe", ToUtf8(Release)};
+                                   ToUtf8(L"korvane_bkup\\" + Today() + L"_01.zip"), "target.exe"};
     if (!existing.empty()) {
         expected.insert(ToUtf8(existing));
         EXPECT_EQ(ReadBytes(AppDir + L"\\" + existing), "in the way");

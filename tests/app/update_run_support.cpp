@@ -102,6 +102,8 @@ void UpdateRun::SetReleaseAddress(const std::wstring& pathAndQuery) {
 
 std::wstring UpdateRun::Published() const { return ServerStateDir() + L"\\static\\" + Release; }
 
+std::wstring UpdateRun::ReleaseAddress() const { return ServerBase() + L"/" + Route + L"/" + Release; }
+
 void UpdateRun::Publish(const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
     TZipFile zip;
     zip.Open(Published(), zmWrite);

@@ -79,6 +79,8 @@ protected:
     void SetReleaseAddress(const std::wstring& pathAndQuery);
 
     std::wstring Published() const;
+    // Where the tool downloads the release from: what names it in errors.
+    std::wstring ReleaseAddress() const;
     // The release archive on the server, holding these files under these names.
     void Publish(const std::vector<std::pair<std::wstring, std::wstring>>& entries);
     void PublishNewTarget();

@@ -255,8 +255,8 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
 // program) fails the unpacking after the executable was replaced and a new
 // file was added: the old executable comes back and runs, the file it
 // replaces is old, the error names the added file as what may be new, and
-// the download stays for another try.
-TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
+// the download is deleted.
+TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndDeletesTheDownload) {
     const std::wstring data = Root / L"data.bin", added = Root / L"added.txt";
     WriteBytes(data, "new data");
     WriteBytes(added, "added by the release");
@@ -284,13 +284,13 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndKeepsTheDownload) {
     EXPECT_TRUE(names.empty()) << ToUtf8(names.front());
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))
         << "the restored target is not running";
-    EXPECT_EQ(ReadBytes(AppDir + L"\\" + Release), ReadBytes(Published()));
+    EXPECT_FALSE(IsFile(AppDir + L"\\" + Release)) << "the download stays";
     EXPECT_EQ(run.Tool.Close(), 0u);
 }
 
 // Releases that only reading them whole shows to be wrong: the run ends
 // before the message window, with the target still running and untouched,
-// this run's backup and the downloaded archive kept.
+// this run's backup kept, the download deleted.
 struct BadReleaseCase {
     const char* Name;
     const wchar_t* Release;               // made by make_releases.py
@@ -309,7 +309,7 @@ TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
 
     std::wstring text = tool.ErrorBox();
     const std::wstring downloaded = AppDir + L"\\" + Release;
-    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + downloaded)) << ToUtf8(text);
+    EXPECT_TRUE(text.starts_with(L"ダウンロードしたリリース " + ReleaseAddress())) << ToUtf8(text);
     for (const std::wstring& name : GetParam().Named)
         EXPECT_NE(text.find(name), std::wstring::npos) << ToUtf8(name) << " not in: " << ToUtf8(text);
     EXPECT_NE(text.find(L"アプリには手を付けていません"), std::wstring::npos) << ToUtf8(text);
@@ -318,7 +318,7 @@ TEST_P(BadRelease, EndsTheRunBeforeTheTargetIsTouched) {
     EXPECT_TRUE(target->Running());
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(EntryBytes(TodaysBackup(), L"target.exe"), OldTarget);
-    EXPECT_EQ(ReadBytes(downloaded), ReadBytes(Published()));
+    EXPECT_FALSE(IsFile(downloaded)) << "the download stays";
     EXPECT_FALSE(IsFile(Root / L"outside.txt"));
     EXPECT_TRUE(IsWindowEnabled(tool.Named(L"bbtnStart"))) << "the tool must be idle again";
     EXPECT_EQ(tool.Close(), 0u);

@@ -80,7 +80,8 @@ public:
     // The step's error, empty when it completed.
     std::wstring Run() {
         try {
-            THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead));
+            THeldRelease release(std::make_unique<TFileStream>(Archive, TFileMode::fmOpenRead),
+                                 L"https://localhost/r/release.zip");
             WaitForExitAndExtract(Replacement, release, Screen, [this](const std::wstring& executable) {
                 Started.push_back(executable);
                 if (StartFailures > 0) {
@@ -156,7 +157,7 @@ TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
 }
 
 // An unpacking that fails after the wait: the old executable is written
-// back from the backup and started; the download stays for another try.
+// back from the backup and started; the download goes with its hold.
 struct UnpackFailureCase {
     const char* Name;
     // Breaks the unpacking; returns what the first line of the error names.
@@ -177,7 +178,7 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
                      RestoredStarted()));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
-    EXPECT_TRUE(IsFile(Archive)) << "the download is kept";
+    EXPECT_FALSE(IsFile(Archive)) << "the download outlives its hold";
     EXPECT_EQ(Screen.Utf8Log(),
               ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide", L"status " + kUnzipStatus}));
 }
@@ -250,7 +251,7 @@ TEST_F(UpdateStep, GivingUpTheWaitLeavesEverythingAsItWas) {
     EXPECT_EQ(Screen.Pauses, 1);
     EXPECT_EQ(Screen.Utf8Log(), ToUtf8(std::vector<std::wstring>{L"show " + kShown, L"hide"}));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
-    EXPECT_TRUE(IsFile(Archive));
+    EXPECT_FALSE(IsFile(Archive)) << "the download outlives its hold";
     EXPECT_TRUE(Started.empty());
 }
 

@@ -146,12 +146,46 @@ INSTANTIATE_TEST_SUITE_P(
         NameRuleCase{"bin/longap~1.dll", F::ShortNameAlias, "longap~1.dll"},
         NameRuleCase{"PROGRA~1/x.txt", F::ShortNameAlias, "PROGRA~1"}, NameRuleCase{"A~1", F::ShortNameAlias, "A~1"},
         NameRuleCase{"x~12.txt", F::ShortNameAlias, "x~12.txt"}, NameRuleCase{"~1.txt", F::ShortNameAlias, "~1.txt"}, NameRuleCase{"AB12C~1.TXT", F::ShortNameAlias, "AB12C~1.TXT"},
-        // 8.3 counts bytes of code page 932, as on a Japanese system: kana and
-        // kanji take two, half-width kana one; a character code page 932 lacks
-        // counts one, as in a code page that has it, a surrogate pair too.
+        // 8.3 counts each character at the fewest bytes it takes in any code
+        // page Windows makes short names in: kana, kanji, Hangul and the
+        // full-width forms take two; the letters of the single-byte code pages
+        // (Cyrillic and Greek too, two bytes in code page 932) and half-width
+        // kana take one, a surrogate pair too.
         NameRuleCase{"データ~1.txt", F::ShortNameAlias, "データ~1.txt"},
         NameRuleCase{"データ一覧表~2.csv", F::None, ""}, NameRuleCase{"データa~1.txt", F::None, ""},
         NameRuleCase{"ｶﾀｶﾅｶﾀ~1.txt", F::ShortNameAlias, "ｶﾀｶﾅｶﾀ~1.txt"}, NameRuleCase{"a~1.デ", F::ShortNameAlias, "a~1.デ"},
         NameRuleCase{"a~1.データ", F::None, ""}, NameRuleCase{"café~1.txt", F::ShortNameAlias, "café~1.txt"},
-        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"}),
+        NameRuleCase{"𐐀𐐀𐐀𐐀~1.txt", F::ShortNameAlias, "𐐀𐐀𐐀𐐀~1.txt"},
+        NameRuleCase{"ДОКУМЕ~1.TXT", F::ShortNameAlias, "ДОКУМЕ~1.TXT"},
+        NameRuleCase{"ΑΡΧΕΙΟ~1.TXT", F::ShortNameAlias, "ΑΡΧΕΙΟ~1.TXT"},
+        NameRuleCase{"ÄNDERU~1.TXT", F::ShortNameAlias, "ÄNDERU~1.TXT"},
+        NameRuleCase{"docs/Отчёт~2.doc", F::ShortNameAlias, "Отчёт~2.doc"},
+        NameRuleCase{"a~1.ТХТ", F::ShortNameAlias, "a~1.ТХТ"}, NameRuleCase{"a~1.ТЕКС", F::None, ""},
+        NameRuleCase{"한글~1.txt", F::ShortNameAlias, "한글~1.txt"}, NameRuleCase{"한글문서~1.txt", F::None, ""},
+        NameRuleCase{"ＡＢＣ~1.txt", F::ShortNameAlias, "ＡＢＣ~1.txt"}, NameRuleCase{"ＡＢＣＤ~1.txt", F::None, ""},
+        NameRuleCase{"豈豈豈~1.txt", F::ShortNameAlias, "豈豈豈~1.txt"}, NameRuleCase{"豈豈豈豈~1.txt", F::None, ""}),
     [](const auto& info) { return SafeCaseName(info.index, info.param.name); });
+
+// A name longer than a file name can be is not one Windows creates; the
+// limit counts UTF-16 units, so a surrogate pair takes two.
+TEST(NameRuleTest, SegmentLongerThanANameCanBeIsRefused) {
+    std::wstring pairs;
+    for (std::size_t i = 0; i < kMaxNameLength / 2; ++i) pairs += FromUtf8("𐐀");
+    const std::wstring longest(kMaxNameLength, L'n'), over(kMaxNameLength + 1, L'n');
+    const struct {
+        std::wstring name;
+        TNameFault fault;
+        std::wstring segment;
+    } cases[] = {{longest, F::None, L""},
+                 {L"dir/" + longest + L"/x.txt", F::None, L""},
+                 {pairs + L"a", F::None, L""},
+                 {over, F::TooLong, over},
+                 {L"dir/" + over + L"/x.txt", F::TooLong, over},
+                 {pairs + L"ab", F::TooLong, pairs + L"ab"},
+                 {longest + L"/" + over, F::TooLong, over}};
+    for (const auto& c : cases) {
+        const TNameCheck check = CheckRelativeName(c.name);
+        EXPECT_EQ(static_cast<int>(check.Fault), static_cast<int>(c.fault)) << c.name.size() << " units";
+        EXPECT_EQ(ToUtf8(check.Segment), ToUtf8(c.segment));
+    }
+}

@@ -164,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
         OutputNamesCase{"TildeNoShortNameHas", {"a~b.txt", "LongApplication.dll", "x~1a.dll"}, ""}),
     CaseName());
 
+// A name longer than a file name can be is refused before anything is
+// written, where paths have no limit too.
+TEST(VerifyTest, NameLongerThanAFileNameCanBeIsRefused) {
+    TTempFolder dir;
+    const std::string over(256, 'n'), name = "sub/" + over + "/x.txt";
+    WriteArchive(dir / "long.zip", {{"ok.txt", "x"}, {name, "x"}}, zcStored);
+    const std::wstring message = L"エントリ名 " + FromUtf8(name) + L" の「" + FromUtf8(over) +
+                                 L"」は 255 文字より長いため、Windows ではファイルやフォルダの名前にできません";
+    ExpectRaises<EZipException>([&] { VerifyZipFile(dir / "long.zip", dir / "out"); }, message);
+    ExpectRaises<EZipException>([&] { UnZip(dir / "long.zip", dir / "out"); }, message);
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "out")));
+}
+
 TEST(VerifyTest, MissingFileAndNonArchiveAreRefusedAsOnOpening) {
     TTempFolder dir;
     EXPECT_THROW(VerifyZipFile(dir / "missing.zip", dir.Path()), EFOpenError);

@@ -194,17 +194,35 @@ TEST_P(ShortNameTest, TheFormWindowsGivesIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LongNames, ShortNameTest,
-                         ::testing::Values("LongApplication.dll", "データ一覧表.csv", "café au lait.txt"),
+                         ::testing::Values("LongApplication.dll", "データ一覧表.csv", "café au lait.txt",
+                                           "Документация.txt", "Αρχειοθήκη.txt", "Änderungen.txt"),
                          [](const auto& info) { return SafeCaseName(info.index, info.param); });
 
-// The aliases Windows gives those long names: refused, yet ordinary names
-// where no long name owns them.
+// The aliases Windows gives those long names, on a Japanese system and on
+// Russian, Greek and German ones: refused, yet ordinary names where no long
+// name owns them.
 TEST(WindowsShortNameTest, IsRefusedYetCreatable) {
     TTempFolder dir;
-    for (const char* name : {"LONGAP~1.DLL", "データ~1.CSV", "x~12.txt"}) {
+    for (const char* name : {"LONGAP~1.DLL", "データ~1.CSV", "x~12.txt", "ДОКУМЕ~1.TXT", "ΑΡΧΕΙΟ~1.TXT", "ÄNDERU~1.TXT"}) {
         EXPECT_EQ(static_cast<int>(CheckRelativeName(FromUtf8(name)).Fault), static_cast<int>(TNameFault::ShortNameAlias))
             << name;
         EXPECT_TRUE(Create(dir.Path(), FromUtf8(name), "own")) << "Windows refused " << name;
+    }
+}
+
+// A name may be as long as kMaxNameLength and no longer, in a folder's name
+// as in a file's.
+TEST(NameLengthTest, TheLongestNameIsCreatedAndOneMoreUnitIsNot) {
+    TTempFolder dir;
+    const std::wstring longest(kMaxNameLength, L'n'), over(kMaxNameLength + 1, L'n');
+    for (const std::wstring& name : {longest, std::wstring(kMaxNameLength, L'd') + L"/x.txt"}) {
+        ASSERT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::None));
+        EXPECT_TRUE(Create(dir.Path(), name, "longest")) << "Windows refused " << name.size() << " units";
+        EXPECT_EQ(ReadBytes(dir.Path() + L"\\" + name), "longest");
+    }
+    for (const std::wstring& name : {over, over + L"/x.txt"}) {
+        EXPECT_EQ(static_cast<int>(CheckRelativeName(name).Fault), static_cast<int>(TNameFault::TooLong));
+        EXPECT_FALSE(Create(dir.Path(), name, "over")) << "Windows created " << name.size() << " units";
     }
 }
 

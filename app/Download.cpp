@@ -102,7 +102,9 @@ std::unique_ptr<THeldRelease> DownloadLatestModule(const std::vector<std::wstrin
     // resumed: what it wrote would only take room). The file the GET writes
     // stays open, unshared, until it is unpacked: no one can change it
     // between the download and the check.
-    auto release = std::make_unique<THeldRelease>(std::move(file), finalAddress);
+    // Named to the user by the release address, which is what the publisher
+    // gave; the final one may carry a signed query.
+    auto release = std::make_unique<THeldRelease>(std::move(file), address);
     {
         form.AStream = &stream;
         TScopeExit streamGone([&form] { form.AStream = nullptr; });

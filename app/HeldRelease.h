@@ -21,7 +21,8 @@ public:
     THeldRelease& operator=(const THeldRelease&) = delete;
 
     const std::wstring& FileName() const { return FFileName; }
-    // Where it was downloaded from: what names the release to the user.
+    // The release address it was downloaded by: what names the release to
+    // the user.
     const std::wstring& Address() const { return FAddress; }
     // The held archive, from its start.
     TStream& Archive();

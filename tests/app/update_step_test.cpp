@@ -172,9 +172,9 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
     Held.Reset();
     ASSERT_NE(message.find(L'\n'), std::wstring::npos) << ToUtf8(message);
     EXPECT_NE(message.substr(0, message.find(L'\n')).find(named), std::wstring::npos) << ToUtf8(message);
-    EXPECT_EQ(WayBack(message),
-              ToUtf8(Restored() + L"\n次のファイルは新しい版に置き換わっている場合があります: data.bin" +
-                     RestoredStarted()));
+    // Nothing said of other files: the unpacking left them as they were,
+    // or its own error names those already new.
+    EXPECT_EQ(WayBack(message), ToUtf8(Restored() + RestoredStarted()));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
     EXPECT_TRUE(IsFile(Archive)) << "the download is kept";

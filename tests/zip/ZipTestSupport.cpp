@@ -25,17 +25,6 @@ std::map<std::string, std::string> ReadTree(const std::wstring& folder) {
     return tree;
 }
 
-std::vector<std::string> TreeNames(const std::wstring& folder) {
-    std::vector<std::string> names;
-    const fs::path root = ToFsPath(folder);
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        std::string name = ReplaceAll(ToUtf8(FromFsPath(e.path().lexically_relative(root))), "\\", "/");
-        names.push_back(e.is_directory() ? name + "/" : name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
 TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 

@@ -24,9 +24,7 @@
 std::wstring Peer(const std::string& name);
 // Every file below a folder: path relative to it with '/' (UTF-8) -> content.
 std::map<std::string, std::string> ReadTree(const std::wstring& folder);
-// Every file and folder below a folder, relative to it with '/' (UTF-8), a
-// folder with a '/' at its end.
-std::vector<std::string> TreeNames(const std::wstring& folder);
+
 std::string Bytes(const TBytes& b);
 // A new archive file holding these entries (UTF-8 name, content) in this order.
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,

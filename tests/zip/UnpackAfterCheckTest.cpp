@@ -3,12 +3,14 @@
 // program put there since the check is never truncated; and temporary names
 // beside a replaced file are taken as their creation finds them free.
 #include <cerrno>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include "ZipFiles.h"
+#include "ZipMessages.h"
 #include "ZipNames.h"
 #include "ZipTestSupport.h"
 
@@ -110,6 +112,27 @@ INSTANTIATE_TEST_SUITE_P(
                     // plan makes the first only.
                     FolderGoneCase{"SecondSpellingOfAFolder", {{"Docs/a.txt", "1"}, {"docs/b.txt", "2"}}, "", ""}),
     CaseName());
+
+// A plan stands for the check of the archive it was made of: another
+// archive, into the same folder with as many entries and a directory of
+// the same size and place, gets a check of its own, which refuses it.
+TEST(UnpackAfterCheck, APlanOfAnotherArchiveIsNotUsed) {
+    TTempFolder dir;
+    const std::wstring checkedArchive = dir / "checked.zip", other = dir / "other.zip", out = dir / "out";
+    ASSERT_TRUE(fs::create_directory(ToFsPath(out)));
+    WriteArchive(checkedArchive, {{"good.txt", "x"}}, zcStored);
+    WriteArchive(other, {{"../e.txt", "x"}}, zcStored);
+    const TUnpackPlan checked = CheckedPlan(checkedArchive, out);
+    const TArchiveIdentity a = IdentityOf(checkedArchive), b = IdentityOf(other);
+    ASSERT_EQ(std::tie(a.DirectoryOffset, a.DirectorySize, a.EntryCount),
+              std::tie(b.DirectoryOffset, b.DirectorySize, b.EntryCount));
+
+    TFileStream held(other, TFileMode::fmOpenRead);
+    ExpectRaises<EZipException>([&] { UnZip(held, out, checked); },
+                                FormatText(zip_msg::UnsafeEntryName, {L"../e.txt"}));
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "e.txt")));
+    EXPECT_TRUE(ReadTree(out).empty());
+}
 
 // Temporary names beside a replaced file, taken by creating them: an
 // existing one is skipped, up to the last the name checks allow for. A new

@@ -135,7 +135,7 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
             if (write.Executable) continue;
             if (checked.OtherFileCount++ < NamedOtherFiles) checked.OtherFiles.push_back(FromUtf8(write.Path));
         }
-        checked.Outputs = std::move(outputs);
+        checked.Plan = outputs.TakePlan();
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
                                    {archive, TApplication::ExceptionMessage(error)}) +

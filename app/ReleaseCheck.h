@@ -43,9 +43,9 @@ struct TCheckedRelease {
     // many there are.
     std::vector<std::wstring> OtherFiles;
     size_t OtherFileCount = 0;
-    // What the release writes and what stood there at the check, which the
-    // unpacking asks no more.
-    TZipOutputs Outputs;
+    // What stood where the release writes at the check, which the unpacking
+    // asks no more: kept without the tree of what it writes.
+    TUnpackPlan Plan;
 };
 
 // Reads the whole held archive (every entry's data, sizes and CRC-32, names,

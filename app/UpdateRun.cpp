@@ -101,7 +101,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                            .BackupArchive = backupArchive,
                            .OtherFiles = checked.OtherFiles,
                            .OtherFileCount = checked.OtherFileCount,
-                           .Checked = &checked.Outputs},
+                           .Checked = &checked.Plan},
                           *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {

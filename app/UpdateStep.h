@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RunScreen.h"
-#include "ZipOutputs.h"
+#include "UnpackPlan.h"
 
 class THeldRelease;
 
@@ -26,9 +26,9 @@ struct TReplacement {
     // many in all.
     std::vector<std::wstring> OtherFiles;
     size_t OtherFileCount = 0;
-    // The check's walk of the release into Folder, with what stood on disk
-    // (none: the unpacking asks for itself).
-    const TZipOutputs* Checked = nullptr;
+    // The plan of the check's walk of the release into Folder, with what
+    // stood on disk (none: the unpacking asks for itself).
+    const TUnpackPlan* Checked = nullptr;
 };
 
 // Starts the target's executable; raises when it cannot start.

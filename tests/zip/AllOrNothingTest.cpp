@@ -15,7 +15,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "ZipFiles.h"
@@ -41,19 +44,21 @@ const std::vector<std::pair<std::string, std::string>> kInstalled = {
     {"app.exe", "old app"}, {"lib.dll", "old lib"}, {"data.bin", "old data"}, {"docs/readme.txt", "old readme"}};
 const std::vector<std::pair<std::string, std::string>> kRelease = {
     {"app.exe", "new app"},       {"lib.dll", "new lib"},  {"added.txt", "added"},
-    {"plugins/a/x.dll", "plugin"}, {"data.bin", "new data"}, {"docs/new/more.txt", "more"},
-    {"cache/", ""},                {"z.txt", "last added"}};
+    {"plugins/a/x.dll", "plugin"}, {"data.bin", "new data" + std::string(64 * 1024, 'd')},
+    {"docs/new/more.txt", "more"}, {"cache/", ""},       {"z.txt", "last added"}};
 
 // What changes after the check, as the target closes or another program
 // runs; it returns what must hold on through the unpacking.
 using TChange = std::function<std::shared_ptr<void>(const std::wstring& out, const std::wstring& archive)>;
 
+enum class TFault { Zip, Create, Write };  // EZipException, EFCreateError, EWriteError
+
 struct FailureCase {
     const char* Name;
     TChange Change;
-    bool ZipFault;  // EZipException, else EFCreateError
+    TFault Fault;
     // The error's text, given the folder unpacked into.
-    std::function<std::wstring(const std::wstring& out)> Fault;
+    std::function<std::wstring(const std::wstring& out)> Text;
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -80,10 +85,10 @@ TEST_P(FailedUnpacking, LeavesTheFolderAsItWas) {
 
     TFileStream release(archive, TFileMode::fmOpenRead);
     const auto unpack = [&] { UnZip(release, out, checked); };
-    if (c.ZipFault) {
-        ExpectRaises<EZipException>(unpack, c.Fault(out));
-    } else {
-        ExpectRaises<EFCreateError>(unpack, c.Fault(out));
+    switch (c.Fault) {
+        case TFault::Zip: ExpectRaises<EZipException>(unpack, c.Text(out)); break;
+        case TFault::Create: ExpectRaises<EFCreateError>(unpack, c.Text(out)); break;
+        case TFault::Write: ExpectRaises<EWriteError>(unpack, c.Text(out)); break;
     }
     EXPECT_EQ(ReadTree(out), files) << "every file the old one, byte for byte";
     EXPECT_EQ(ToUtf8(Tree(out)), ToUtf8(names)) << "nothing added, no folder made";
@@ -97,20 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                         SpoilEntryData(archive, 4);
                         return nullptr;
                     },
-                    true, [](const std::wstring&) { return FormatText(zip_msg::CrcMismatch, {L"data.bin"}); }},
+                    TFault::Zip, [](const std::wstring&) { return FormatText(zip_msg::CrcMismatch, {L"data.bin"}); }},
         FailureCase{"FolderWhereAFileIsReplaced",
                     [](const std::wstring& out, const std::wstring&) {
                         fs::remove(ToFsPath(out + kPathDelim + L"data.bin"));
                         fs::create_directory(ToFsPath(out + kPathDelim + L"data.bin"));
                         return nullptr;
                     },
-                    false, [](const std::wstring& out) { return CreateError(out + kPathDelim + L"data.bin", kFolderThere); }},
+                    TFault::Create,
+                    [](const std::wstring& out) { return CreateError(out + kPathDelim + L"data.bin", kFolderThere); }},
         FailureCase{"FileWhereAFolderIsMade",
                     [](const std::wstring& out, const std::wstring&) {
                         WriteBytes(out + kPathDelim + L"plugins", "the target's own");
                         return nullptr;
                     },
-                    true,
+                    TFault::Zip,
                     [](const std::wstring& out) {
                         return FormatText(zip_msg::FileInTheWay,
                                           {L"plugins/a/x.dll", L"plugins", out + kPathDelim + L"plugins"});
@@ -123,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NE(file, INVALID_HANDLE_VALUE);
                         return std::shared_ptr<void>(file, CloseHandle);
                     },
-                    false,
+                    TFault::Create,
                     [](const std::wstring& out) { return CreateError(out + L"\\data.bin", ERROR_SHARING_VIOLATION); }},
         FailureCase{"LibraryLoadedByAnotherProgram",
                     [](const std::wstring& out, const std::wstring&) -> std::shared_ptr<void> {
@@ -133,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(held->Holds());
                         return held;
                     },
-                    false,
+                    TFault::Create,
                     [](const std::wstring& out) { return CreateError(out + L"\\lib.dll", ERROR_SHARING_VIOLATION); }}
 #else
         FailureCase{"ReadOnlyFileToReplace",
@@ -142,7 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
                                         fs::perm_options::remove);
                         return nullptr;
                     },
-                    false, [](const std::wstring& out) { return CreateError(out + kPathDelim + L"data.bin", EACCES); }}
+                    TFault::Create,
+                    [](const std::wstring& out) { return CreateError(out + kPathDelim + L"data.bin", EACCES); }},
+        // Files may grow no larger than the first ones: the system refuses
+        // the write of the large one, as it refuses one on a full disk.
+        FailureCase{"WriteRefusedInTheMiddle",
+                    [](const std::wstring&, const std::wstring&) -> std::shared_ptr<void> {
+                        auto before = std::make_shared<rlimit>();
+                        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, before.get()), 0);
+                        std::signal(SIGXFSZ, SIG_IGN);
+                        const rlimit small{32 * 1024, before->rlim_max};
+                        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+                        return std::shared_ptr<void>(before.get(), [before](void*) {
+                            setrlimit(RLIMIT_FSIZE, before.get());
+                            std::signal(SIGXFSZ, SIG_DFL);
+                        });
+                    },
+                    TFault::Write,
+                    [](const std::wstring& out) {
+                        return std::wstring(rtl_msg::WriteError) + L": " + out + kPathDelim + L"data.bin (" +
+                               SysErrorMessage(EFBIG) + L")";
+                    }}
 #endif
         ),
     CaseName());

@@ -1,6 +1,5 @@
 #include "DiskRoom.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "Exceptions.h"
@@ -42,16 +41,11 @@ uint64_t DownloadRoom(uint64_t Length, uint64_t ExistingSize, uint64_t ClusterSi
     return needed > replaced ? needed - replaced : 0;
 }
 
-uint64_t UnpackingRoom(const std::vector<TUnpackedFile>& Files, uint64_t Freed, uint64_t ClusterSize) {
-    // Signed: a release may shrink what it replaces.
-    int64_t added = 0, peak = 0;
-    for (const TUnpackedFile& file : Files) {
-        const auto size = static_cast<int64_t>(OnDisk(file.Size, ClusterSize));
-        peak = std::max(peak, added + size);
-        added += size - static_cast<int64_t>(OnDisk(file.Replaced, ClusterSize));
-    }
-    const auto freed = static_cast<int64_t>(OnDisk(Freed, ClusterSize));
-    return peak > freed ? static_cast<uint64_t>(peak - freed) : 0;
+uint64_t UnpackingRoom(const std::vector<uint64_t>& Sizes, uint64_t Freed, uint64_t ClusterSize) {
+    uint64_t written = 0;
+    for (const uint64_t size : Sizes) written += OnDisk(size, ClusterSize);
+    const uint64_t freed = OnDisk(Freed, ClusterSize);
+    return written > freed ? written - freed : 0;
 }
 
 std::wstring NoRoomMessage(const std::wstring& What, const std::wstring& Folder, uint64_t Needed, uint64_t Free) {

@@ -20,19 +20,12 @@ uint64_t BackupRoom(uint64_t TargetSize, uint64_t NameBytes, uint64_t ClusterSiz
 // The download replaces a file of its name (ExistingSize, 0 when none).
 uint64_t DownloadRoom(uint64_t Length, uint64_t ExistingSize, uint64_t ClusterSize);
 
-// One file that the unpacking writes, and the size of the file it replaces
-// (0 when none).
-struct TUnpackedFile {
-    uint64_t Size = 0;
-    uint64_t Replaced = 0;
-};
-
-// The unpacking writes each file, in order, beside the one it replaces and
-// then renames it over that one, or in its place when it replaces none (no
-// file beside either way); Freed is already gone when it starts (the
-// target's executable). The room needed is the highest point of that, less
-// Freed: for each file, what the files before it added net plus its own size.
-uint64_t UnpackingRoom(const std::vector<TUnpackedFile>& Files, uint64_t Freed, uint64_t ClusterSize);
+// The unpacking writes every file of the release (Sizes, in bytes) before it
+// renames any into place: a new file in its place, a replacing one beside
+// the one it replaces, so that every new version stands beside its old one
+// at once. Freed is already gone when it starts (the target's executable).
+// The room needed is what it writes, less Freed.
+uint64_t UnpackingRoom(const std::vector<uint64_t>& Sizes, uint64_t Freed, uint64_t ClusterSize);
 
 // The error of a step that does not fit: what it cannot do, where, what it
 // needs and what is free there.

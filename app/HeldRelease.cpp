@@ -19,7 +19,7 @@ TStream& THeldRelease::Archive() {
 
 TZipOutputs THeldRelease::Verify(const std::wstring& Folder) { return VerifyZipFile(Archive(), Folder); }
 
-void THeldRelease::Unpack(const std::wstring& Folder, const TZipOutputs* Checked) {
+void THeldRelease::Unpack(const std::wstring& Folder, const TUnpackPlan* Checked) {
     if (Checked) return UnZip(Archive(), Folder, *Checked);
     UnZip(Archive(), Folder);
 }

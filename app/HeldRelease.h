@@ -29,8 +29,8 @@ public:
     // VerifyZipFile of the held archive into Folder.
     TZipOutputs Verify(const std::wstring& Folder);
     // UnZip of the held archive into Folder; after a check of it into that
-    // folder whose walk asked the disk (Checked), what that walk found.
-    void Unpack(const std::wstring& Folder, const TZipOutputs* Checked = nullptr);
+    // folder whose walk asked the disk, the plan of what that walk found.
+    void Unpack(const std::wstring& Folder, const TUnpackPlan* Checked = nullptr);
     // Lets the archive go and deletes it now (once it has been unpacked); a
     // failed deletion is ignored. Nothing may be read afterwards.
     void Delete();

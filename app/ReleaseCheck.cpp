@@ -102,7 +102,6 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
 
     struct TWrite {
         int32_t Entry;
-        TUnpackedFile File;
         std::string_view Path;  // while the outputs live
         bool Executable;
     };
@@ -112,6 +111,7 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
         TZipOutputs outputs = Release.Verify(Folder);
         std::vector<TWrite> writes;
         writes.reserve(outputs.FileCount());
+        checked.Sizes.reserve(outputs.FileCount());
         // One walk of what the release writes, asking the disk what stands there.
         outputs.Walk(
             [&](const TOutputNode& node) {
@@ -121,24 +121,21 @@ TCheckedRelease CheckRelease(THeldRelease& Release, const std::wstring& Folder, 
                 }
                 if (node.Kind != TOutputKind::File) return;
                 const bool isExecutable = node.Key == executable;
-                const auto standing = static_cast<uint64_t>(node.Standing.Size);
                 if (isExecutable) {
                     found = true;
-                    checked.Freed = standing;
+                    checked.Freed = static_cast<uint64_t>(node.Standing.Size);
                 }
-                writes.push_back({node.Entry, {static_cast<uint64_t>(node.Size), isExecutable ? 0 : standing},
-                                  node.PathUtf8, isExecutable});
+                checked.Sizes.push_back(static_cast<uint64_t>(node.Size));
+                writes.push_back({node.Entry, node.PathUtf8, isExecutable});
             },
             Folder, StandingAt);
-        // The unpacking writes in the order of the entries.
+        // Named in the order of the entries.
         std::sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) { return a.Entry < b.Entry; });
-        checked.Files.reserve(writes.size());
         for (const TWrite& write : writes) {
-            checked.Files.push_back(write.File);
             if (write.Executable) continue;
             if (checked.OtherFileCount++ < NamedOtherFiles) checked.OtherFiles.push_back(FromUtf8(write.Path));
         }
-        checked.Outputs = std::move(outputs);
+        checked.Plan = outputs.TakePlan();
     } catch (const std::exception& error) {
         throw Exception(FormatText(L"ダウンロードしたリリース %s は使えません: %s",
                                    {Release.Address(), TApplication::ExceptionMessage(error)}) +

@@ -4,10 +4,10 @@
 // leave the run's own files alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "DiskRoom.h"
 #include "ZipOutputs.h"
 
 class THeldRelease;
@@ -35,18 +35,17 @@ struct TRunFiles {
 
 // What the checked release writes, as the later steps need it.
 struct TCheckedRelease {
-    // Every file, in the order the unpacking writes them, with the size of
-    // the file it replaces (the executable's counted as gone).
-    std::vector<TUnpackedFile> Files;
+    // The size of every file the unpacking writes.
+    std::vector<uint64_t> Sizes;
     // The executable, deleted before the unpacking starts.
     uint64_t Freed = 0;
     // The first few files besides the executable, in that order, and how
     // many there are.
     std::vector<std::wstring> OtherFiles;
     size_t OtherFileCount = 0;
-    // What the release writes and what stood there at the check, which the
-    // unpacking asks no more.
-    TZipOutputs Outputs;
+    // What stood where the release writes at the check, which the unpacking
+    // asks no more: kept without the tree of what it writes.
+    TUnpackPlan Plan;
 };
 
 // Reads the whole held archive (every entry's data, sizes and CRC-32, names,

@@ -67,9 +67,9 @@ void CheckRoomForDownload(const std::wstring& File, uint64_t Length) {
     Demand(L"リリースをダウンロード", folder, DownloadRoom(Length, FileSize(File), space.ClusterSize), space);
 }
 
-void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TUnpackedFile>& Files, uint64_t Freed) {
+void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<uint64_t>& Sizes, uint64_t Freed) {
     const std::wstring folder = IncludeTrailingDelimiter(Folder);
     TVolumeSpace space;
     if (!QueryVolume(folder, space)) return;
-    Demand(L"リリースを解凍", folder, UnpackingRoom(Files, Freed, space.ClusterSize), space);
+    Demand(L"リリースを解凍", folder, UnpackingRoom(Sizes, Freed, space.ClusterSize), space);
 }

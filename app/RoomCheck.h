@@ -16,6 +16,6 @@
 void CheckRoomForBackup(const std::wstring& Target);
 // The download of Length bytes into File (replacing a file of that name).
 void CheckRoomForDownload(const std::wstring& File, uint64_t Length);
-// What unpacking the release into Folder writes, Files in the order it
-// writes them; Freed bytes (the target's executable) are gone by then.
-void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<TUnpackedFile>& Files, uint64_t Freed);
+// What unpacking the release into Folder writes, the size of each file;
+// Freed bytes (the target's executable) are gone by then.
+void CheckRoomForUnpacking(const std::wstring& Folder, const std::vector<uint64_t>& Sizes, uint64_t Freed);

@@ -93,7 +93,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
     screen.SetStatus(L"ダウンロードしたリリースを確認しています...");
     StatusBar1->Update();
     const TCheckedRelease checked = CheckRelease(*release, ApplicationFolder(), executable, runFiles);
-    CheckRoomForUnpacking(ApplicationFolder(), checked.Files, checked.Freed);
+    CheckRoomForUnpacking(ApplicationFolder(), checked.Sizes, checked.Freed);
 
     screen.SetStatus(L"アプリの終了を待っています...");
     WaitForExitAndExtract({.Target = target,
@@ -101,7 +101,7 @@ void TfrmAutoUpdateKorvane::bbtnStartClick(TObject*) {
                            .BackupArchive = backupArchive,
                            .OtherFiles = checked.OtherFiles,
                            .OtherFileCount = checked.OtherFileCount,
-                           .Checked = &checked.Outputs},
+                           .Checked = &checked.Plan},
                           *release, screen, StartUpdatedTarget);
 
     if (ckSedaiFunction->Checked()) {

@@ -61,8 +61,6 @@ void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Releas
                            const TStartTarget& Start) {
     const std::vector<std::wstring>& others = Replacement.OtherFiles;
     const size_t count = Replacement.OtherFileCount;
-    const std::wstring mayBeNew =
-        others.empty() ? L"" : L"次のファイルは新しい版に置き換わっている場合があります: " + NameList(others, count);
     const std::wstring areNew = others.empty() ? L"" : L"次のファイルは新しい版のままです: " + NameList(others, count);
 
     const std::wstring& target = Replacement.Target;
@@ -78,7 +76,9 @@ void WaitForExitAndExtract(const TReplacement& Replacement, THeldRelease& Releas
     try {
         Release.Unpack(Replacement.Folder, Replacement.Checked);
     } catch (const std::exception& error) {
-        RestoreAndFail(TApplication::ExceptionMessage(error), mayBeNew, Replacement, Start);
+        // A failed unpacking left the folder as it was, or its own error
+        // names the files already new.
+        RestoreAndFail(TApplication::ExceptionMessage(error), L"", Replacement, Start);
     }
     Release.Delete();
 

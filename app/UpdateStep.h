@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RunScreen.h"
-#include "ZipOutputs.h"
+#include "UnpackPlan.h"
 
 class THeldRelease;
 
@@ -21,13 +21,14 @@ struct TReplacement {
     // executable is written again and started when the release cannot be
     // unpacked or its executable cannot start (empty: no way back).
     std::wstring BackupArchive;
-    // What the release writes besides the executable, named in that error
-    // as what may already be new: the first few, and how many in all.
+    // What the release writes besides the executable, named as new in the
+    // error of a new executable that cannot start: the first few, and how
+    // many in all.
     std::vector<std::wstring> OtherFiles;
     size_t OtherFileCount = 0;
-    // The check's walk of the release into Folder, with what stood on disk
-    // (none: the unpacking asks for itself).
-    const TZipOutputs* Checked = nullptr;
+    // The plan of the check's walk of the release into Folder, with what
+    // stood on disk (none: the unpacking asks for itself).
+    const TUnpackPlan* Checked = nullptr;
 };
 
 // Starts the target's executable; raises when it cannot start.

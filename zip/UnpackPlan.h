@@ -1,50 +1,59 @@
 // What the unpacking needs to know of the disk, as the walk of a check found
-// it (TZipOutputs::Walk with a probe): the folders that are missing, in the
-// walk's order, and for each entry the nearest of them that it needs and
-// whether anything stands at its file's place. The unpacking asks the disk
-// nothing that this answers.
+// it (TZipOutputs::Walk with a probe): for each entry, whether anything
+// stands at its file's place, and from which of its own folders down it is
+// the first entry to need folders that are missing. The unpacking asks the
+// disk nothing that this answers. A few bytes per entry, and nothing that
+// points into the walked tree: the plan outlives it.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+// Which archive a plan was made of: its central directory as read.
+struct TArchiveIdentity {
+    uint32_t DirectoryCrc = 0;  // CRC-32 of the directory's bytes
+    uint32_t DirectoryOffset = 0;
+    uint32_t DirectorySize = 0;
+    uint32_t EntryCount = 0;
+    bool operator==(const TArchiveIdentity&) const = default;
+};
 
 class TUnpackPlan {
 public:
-    static constexpr int32_t kNoFolder = -1;
+    // No folder of the entry's path is its to make.
+    static constexpr uint16_t kMakesNone = UINT16_MAX;
 
-    struct TFolder {
-        std::string_view PathUtf8;  // below the folder unpacked into
-        int32_t Parent;             // the nearest missing folder above it
-    };
     struct TEntry {
-        int32_t Folder = kNoFolder;  // the nearest missing folder it needs
-        bool Replaces = false;       // something stands at its file's place
+        // The first folder the entry makes, by its index among the path's
+        // segments (0: the topmost below the folder unpacked into); every
+        // folder of its path from there down is made by it.
+        uint16_t MakeFrom = kMakesNone;
+        bool Replaces = false;  // something stands at its file's place
     };
 
     // The folder as paths below it are joined to it: with its trailing
     // delimiter, unless empty (the current folder).
     static std::wstring BaseOf(const std::wstring& folder);
 
-    // A plan for unpacking below this folder (BaseOf it), empty until the
-    // walk fills it.
-    void Start(const std::wstring& folder, size_t entries);
-    int32_t AddFolder(std::string_view pathUtf8, int32_t parent);
-    void SetEntry(int32_t entry, int32_t folder, bool replaces);
+    // A plan for unpacking this archive below this folder (BaseOf it),
+    // empty until the walk fills it.
+    void Start(const std::wstring& folder, const TArchiveIdentity& archive, size_t entries);
+    void SetReplaces(int32_t entry, bool replaces);
+    // The entry makes the folder at this segment of its path, and with it
+    // every folder below it on its path.
+    void MakesFolder(int32_t entry, size_t segment);
     // Done when the walk has gone through every node.
     void Finish() { FFinished = true; }
 
-    // Whether the plan is whole and made for unpacking these many entries
-    // below that folder (BaseOf it).
-    bool IsFor(const std::wstring& folder, size_t entries) const;
-    const TEntry& Entry(int32_t entry) const;
-    const TFolder& Folder(int32_t index) const { return FFolders[static_cast<size_t>(index)]; }
-    size_t FolderCount() const { return FFolders.size(); }
+    // Whether the plan is whole and made for unpacking that archive below
+    // that folder (BaseOf it).
+    bool IsFor(const std::wstring& folder, const TArchiveIdentity& archive) const;
+    TEntry Entry(int32_t entry) const;
 
 private:
     std::wstring FBase;
+    TArchiveIdentity FArchive;
     bool FFinished = false;
-    std::vector<TFolder> FFolders;
     std::vector<TEntry> FEntries;
 };

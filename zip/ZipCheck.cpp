@@ -109,6 +109,7 @@ TZipOutputs TZipFile::CheckArchive(const std::wstring& Path, bool NameEntryInFau
     const auto count = static_cast<int32_t>(FFiles.size());
     const TZipOutputs::TNames names = [this](int32_t entry) { return FileName(entry); };
     TZipOutputs outputs;
+    outputs.SetArchive(FArchive);
     outputs.Reserve(FFiles.size());
     std::vector<TExtent> extents;
     extents.reserve(FFiles.size());

@@ -1,6 +1,8 @@
 // The archive object: open, close, central directory, names and comments.
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "CodePage.h"
 #include "ScopeExit.h"
 #include "ZipMessages.h"
@@ -68,6 +70,7 @@ void TZipFile::Close() {
     TScopeExit reset([this] {
         FMode = zmClosed;
         FFiles.clear();
+        FArchive = {};
         FStream = nullptr;
         FFileStream.reset();
     });
@@ -179,23 +182,33 @@ void TZipFile::ReadCentralDirectory() {
     uint8_t fixed[kCentralFixedSize];
     // At most 65,535 records: no growth of the list on the way.
     FFiles.reserve(end.EntryCount);
+    // What a plan made of this archive is checked against.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto sum = [&crc](const void* bytes, size_t size) {
+        crc = crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(size));
+    };
     for (uint32_t i = 0; i < end.EntryCount; ++i) {
         if (s.Read(signature, 4) != 4 || GetLE32(signature) != kCentralHeaderSignature)
             throw EZipException(zip_msg::InvalidCentralHeader);
         TZipHeader h;
         ReadExactly(s, fixed, kCentralFixedSize);
+        sum(fixed, kCentralFixedSize);
         UnpackCentral(fixed, h);
         unsigned codePage = CodePageOfFlag(h.Flag);
         h.FileName = {ReadField(s, h.FileNameLength), codePage};
         std::string extra = ReadField(s, h.ExtraFieldLength);
-        h.ExtraField.assign(extra.begin(), extra.end());
         h.FileComment = {ReadField(s, h.FileCommentLength), codePage};
+        sum(h.FileName.Bytes.data(), h.FileName.Bytes.size());
+        sum(extra.data(), extra.size());
+        sum(h.FileComment.Bytes.data(), h.FileComment.Bytes.size());
+        h.ExtraField.assign(extra.begin(), extra.end());
         // Sizes and offsets of all ones stand for values in a ZIP64 extra field.
         if (h.CompressedSize == kZip64Marker || h.UncompressedSize == kZip64Marker || h.LocalHeaderOffset == kZip64Marker)
             throw EZipException(zip_msg::Zip64Archive);
         if (!(h.Flag & kFlagUtf8)) FUTF8Support = false;
         FFiles.push_back(std::move(h));
     }
+    FArchive = {static_cast<uint32_t>(crc), end.DirectoryOffset, end.DirectorySize, end.EntryCount};
 }
 
 bool TZipFile::IsValid(const std::wstring& ZipFileName) {

@@ -31,7 +31,7 @@ void UnZip(TStream& Archive, const std::wstring& Folder) {
     zip.Close();
 }
 
-void UnZip(TStream& Archive, const std::wstring& Folder, const TZipOutputs& Checked) {
+void UnZip(TStream& Archive, const std::wstring& Folder, const TUnpackPlan& Checked) {
     const std::wstring folder = UnpackFolder(Folder);
     TZipFile zip;
     zip.Open(Archive, zmRead);

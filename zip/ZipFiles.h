@@ -13,10 +13,18 @@ void UnZip(const std::wstring& ArchiveFileName, const std::wstring& Folder);
 // The same for an archive on a stream the caller holds open.
 void UnZip(TStream& Archive, const std::wstring& Folder);
 // The same after VerifyZipFile of that archive into that folder, whose
-// outputs were walked with a probe of the disk (TZipOutputs::Walk): the
-// unpacking makes the folders that walk found missing and writes the files
-// that nothing stood in the way of in place, asking the disk nothing again.
-void UnZip(TStream& Archive, const std::wstring& Folder, const TZipOutputs& Checked);
+// outputs were walked with a probe of the disk (TZipOutputs::Walk), with
+// the plan that walk made: the unpacking makes the folders that walk found
+// missing and writes the files that nothing stood in the way of in place,
+// asking the disk nothing again. A plan of another archive or folder is
+// not used.
+//
+// Either way the unpacking is all or nothing: every file is written before
+// any is replaced. A failure until then (a write, a file held open or
+// loaded by another program, something in the way) takes back every file
+// and folder it wrote and raises; only a rename refused after that leaves
+// files new, and its error names them.
+void UnZip(TStream& Archive, const std::wstring& Folder, const TUnpackPlan& Checked);
 
 // Checks, writing nothing, that UnZip could unpack the archive whole into
 // the folder: the checks UnZip makes before it writes, and every entry's

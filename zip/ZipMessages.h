@@ -54,6 +54,10 @@ inline constexpr const wchar_t* FileInTheWay = L"%s のフォルダ %s の場所
 inline constexpr const wchar_t* FileWhereFolderEntryGoes = L"フォルダ %s を作る場所にはファイル %s があります";
 inline constexpr const wchar_t* FolderInTheWay = L"%s を書き込む場所にはフォルダ %s があります";
 inline constexpr const wchar_t* ReadOnlyInTheWay = L"%s が置き換える %s は読み取り専用です";
+// A rename refused after every file was written and found replaceable.
+inline constexpr const wchar_t* PartlyReplaced =
+    L"ファイル \"%s\" を置き換えられません。%s\n次のファイルはすでに新しい版に置き換わっています: %s";
+inline constexpr const wchar_t* MoreNewFiles = L" ほか %s 個";
 inline constexpr const wchar_t* EntrySeek = L"エントリ %s のデータは先頭から順にしか読み取れません";
 inline constexpr const wchar_t* OverlappingEntries = L"エントリ %s と %s のデータが重なっています";
 }  // namespace zip_msg

@@ -109,7 +109,7 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         FSorted = true;
     }
     const std::wstring base = TUnpackPlan::BaseOf(folder);
-    if (probe) FPlan.Start(base, FEntryCount);
+    if (probe) FPlan.Start(base, FArchive, FEntryCount);
     const bool refuse = inTheWay == TInTheWay::Refuse;
     const auto nameOf = [&](int32_t entry, std::string_view path) {
         return names ? names(entry) : FromUtf8(path);
@@ -124,10 +124,21 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         int32_t Entry;
         std::string_view RecordPath;  // of the record that made it
         bool OnDisk;
-        int32_t Missing;  // the nearest folder to make, it or above it
+        bool ToMake;       // a folder the unpacking makes
+        int32_t MinEntry;  // the first entry in it, or naming it
     };
     std::vector<TFrame> chain;
     std::string_view previous;
+
+    // A folder is done when the walk leaves it: the first entry that needs
+    // it is known then.
+    const auto leave = [&] {
+        const TFrame frame = chain.back();
+        chain.pop_back();
+        if (!probe) return;
+        if (frame.ToMake) FPlan.MakesFolder(frame.MinEntry, frame.Depth - 1);
+        if (!chain.empty()) chain.back().MinEntry = std::min(chain.back().MinEntry, frame.MinEntry);
+    };
 
     const auto refuseInTheWay = [&](const TOutputNode& node, std::string_view recordPath) {
         const TStanding& standing = node.Standing;
@@ -149,18 +160,12 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         // The caller's own refusal of a node says more than what stands there.
         if (visit) visit(node);
         const TStanding& standing = node.Standing;
-        int32_t missing = chain.empty() ? TUnpackPlan::kNoFolder : chain.back().Missing;
-        if (probe) {
-            if (node.Kind == TOutputKind::File) {
-                FPlan.SetEntry(node.Entry, missing, standing.Kind != TStanding::Nothing);
-            } else {
-                if (standing.Kind != TStanding::Folder) missing = FPlan.AddFolder(node.PathUtf8, missing);
-                if (!node.Implied) FPlan.SetEntry(node.Entry, missing, false);
-            }
-        }
+        const bool folder = node.Kind == TOutputKind::Folder;
+        if (probe && !folder) FPlan.SetReplaces(node.Entry, standing.Kind != TStanding::Nothing);
         if (refuse) refuseInTheWay(node, recordPath);
         chain.push_back({node.Key.size(), chain.size() + 1, node.Kind, node.Entry, recordPath,
-                         node.Kind == TOutputKind::Folder && standing.Kind == TStanding::Folder, missing});
+                         folder && standing.Kind == TStanding::Folder, folder && standing.Kind != TStanding::Folder,
+                         node.Entry});
     };
 
     for (const TRecord& record : FRecords) {
@@ -170,7 +175,7 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         while (!chain.empty()) {
             const size_t length = chain.back().KeyLength;
             if (length <= common && (key.size() == length || key[length] == kKeySeparator)) break;
-            chain.pop_back();
+            leave();
         }
         if (!chain.empty()) {
             const TFrame& holder = chain.back();
@@ -189,7 +194,7 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
                                                                               nameOf(holder.Entry, holder.RecordPath)}));
                 }
                 // A folder named again.
-                if (probe) FPlan.SetEntry(record.Entry, holder.Missing, false);
+                chain.back().MinEntry = std::min(holder.MinEntry, record.Entry);
                 continue;
             }
         }
@@ -221,5 +226,12 @@ void TZipOutputs::Walk(const TVisitor& visit, const std::wstring& folder, const 
         node.PathUtf8 = node.EntryPathUtf8 = path;
         arrive(node, parentOnDisk);
     }
+    while (!chain.empty()) leave();
     if (probe) FPlan.Finish();
+}
+
+TUnpackPlan TZipOutputs::TakePlan() {
+    TUnpackPlan plan = std::move(FPlan);
+    FPlan = TUnpackPlan();
+    return plan;
 }

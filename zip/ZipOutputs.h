@@ -74,14 +74,20 @@ public:
     // to replace (unless told to leave that to the write that meets it). The
     // node passed to Visit carries what stands there; Visit sees it before
     // the walk refuses what stands in the way. What a walk with a probe
-    // found is kept as the plan of unpacking below Folder.
+    // found is kept as the plan of unpacking below Folder: each missing
+    // folder is made by the first entry, in the archive's order, that lies
+    // in it or names it.
     void Walk(const TVisitor& visit, const std::wstring& folder = {}, const TProbe& probe = {},
               const TNames& names = {}, TInTheWay inTheWay = TInTheWay::Refuse);
 
     size_t FileCount() const { return FFileCount; }
     // One more than the highest entry added.
     size_t EntryCount() const { return FEntryCount; }
+    // The archive whose entries were added, which a plan is made for.
+    void SetArchive(const TArchiveIdentity& archive) { FArchive = archive; }
     const TUnpackPlan& Plan() const { return FPlan; }
+    // The plan, taken out: it lives on without the tree.
+    TUnpackPlan TakePlan();
 
 private:
     struct TRecord;
@@ -91,5 +97,6 @@ private:
     size_t FFileCount = 0;
     size_t FEntryCount = 0;
     bool FSorted = true;
+    TArchiveIdentity FArchive;
     TUnpackPlan FPlan;
 };

@@ -34,6 +34,8 @@ public:
     static bool IsValid(const std::wstring& ZipFileName);
 
     TZipMode Mode() const { return FMode; }
+    // The central directory read when opened, as a plan made of it records it.
+    const TArchiveIdentity& Identity() const { return FArchive; }
     int32_t FileCount() const;
     TZipHeader FileInfo(int32_t Index) const;
     std::vector<TZipHeader> FileInfos() const;
@@ -65,8 +67,9 @@ public:
     void ExtractAll(const std::wstring& Path = L"");
     // The same after a check whose walk asked the disk below Path
     // (TZipOutputs::Walk with a probe) of this archive: what it found is not
-    // asked again. Without such a walk, as ExtractAll(Path).
-    void ExtractAll(const std::wstring& Path, const TZipOutputs& Checked);
+    // asked again. With a plan of another archive or folder, as
+    // ExtractAll(Path).
+    void ExtractAll(const std::wstring& Path, const TUnpackPlan& Checked);
     static void ExtractZipFile(const std::wstring& ZipFileName, const std::wstring& Path);
     // Makes every check of ExtractAll(Path) and reads every entry's data to
     // its end without writing anything; EZipException naming the entry on
@@ -103,6 +106,7 @@ private:
     int64_t FStartFileData = 0;
     int64_t FEndFileData = 0;
     std::vector<TZipHeader> FFiles;
+    TArchiveIdentity FArchive;  // of the central directory read
     std::string FComment;
     bool FUTF8Support = true;
 };

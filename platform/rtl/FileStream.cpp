@@ -40,15 +40,20 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
 TFileStream::TFileStream(const std::wstring& fileName, const std::wstring* nameInMessages, THandle handle)
     : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName), FHandle(handle) {}
 
-std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages) {
-    HANDLE handle = CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages,
+                                                    const std::function<void()>& makeFolder) {
+    for (bool again = false;; again = true) {
+        HANDLE handle = CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
+        const int error = static_cast<int>(GetLastError());
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
-        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, static_cast<int>(error));
+        if (!again && makeFolder && IsFolderMissingError(error)) {
+            makeFolder();
+            continue;
+        }
+        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, error);
     }
-    return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
 }
 
 TFileStream::~TFileStream() { CloseHandle(FHandle); }
@@ -126,13 +131,19 @@ TFileStream::TFileStream(const std::wstring& fileName, TFileMode mode, const std
 TFileStream::TFileStream(const std::wstring& fileName, const std::wstring* nameInMessages, THandle handle)
     : FFileName(fileName), FNameInMessages(nameInMessages ? *nameInMessages : fileName), FHandle(handle) {}
 
-std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages) {
-    const int handle = ::open(ToUtf8(fileName).c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0644);
-    if (handle < 0) {
-        if (errno == EEXIST) return nullptr;
-        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, errno);
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::wstring& fileName, const std::wstring* nameInMessages,
+                                                    const std::function<void()>& makeFolder) {
+    for (bool again = false;; again = true) {
+        const int handle = ::open(ToUtf8(fileName).c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0644);
+        if (handle >= 0) return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
+        const int error = errno;
+        if (error == EEXIST) return nullptr;
+        if (!again && makeFolder && IsFolderMissingError(error)) {
+            makeFolder();
+            continue;
+        }
+        RaiseOpenError(nameInMessages ? *nameInMessages : fileName, TFileMode::fmCreate, error);
     }
-    return std::unique_ptr<TFileStream>(new TFileStream(fileName, nameInMessages, handle));
 }
 
 TFileStream::~TFileStream() { ::close(FHandle); }

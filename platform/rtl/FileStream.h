@@ -1,6 +1,7 @@
 // A stream over an OS file handle, opened without sharing unless the mode says.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,12 @@ public:
 
     // A new file, read and write, as fmCreate makes it, but never over
     // anything that stands at that name: null then, with nothing touched.
-    // Any other failure raises EFCreateError as the constructor does.
+    // Where its folder is missing, makeFolder (when given) is called to make
+    // it, or to raise, and the file is tried once more. Any other failure
+    // raises EFCreateError as the constructor does.
     static std::unique_ptr<TFileStream> CreateNew(const std::wstring& fileName,
-                                                  const std::wstring* nameInMessages = nullptr);
+                                                  const std::wstring* nameInMessages = nullptr,
+                                                  const std::function<void()>& makeFolder = {});
 
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;

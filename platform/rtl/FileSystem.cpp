@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -54,10 +55,27 @@ TStanding StandingAt(const std::wstring& path) {
 #endif
 }
 
-bool MakeFolder(const std::wstring& folder, int& error) {
-    if (CreateFolder(folder, error)) return true;
+bool MakeFolder(const std::wstring& folder, int& error, bool* made) {
+    const bool created = CreateFolder(folder, error);
+    if (made) *made = created;
     // Made by someone else meanwhile, or there before: a folder will do.
-    return IsFolder(folder);
+    return created || IsFolder(folder);
+}
+
+void RemoveFolderIfEmpty(const std::wstring& folder) {
+#ifdef _WIN32
+    RemoveDirectoryW(folder.c_str());
+#else
+    rmdir(ToUtf8(folder).c_str());
+#endif
+}
+
+bool IsFolderMissingError(int error) {
+#ifdef _WIN32
+    return error == ERROR_PATH_NOT_FOUND;
+#else
+    return error == ENOENT;
+#endif
 }
 
 std::filesystem::path ToFsPath(const std::wstring& path) {
@@ -98,7 +116,7 @@ std::wstring SysErrorMessage(int code) {
 #endif
 }
 
-bool ForceDirectories(const std::wstring& folder, int& error) {
+bool ForceDirectories(const std::wstring& folder, int& error, std::vector<std::wstring>* made) {
     std::wstring path = folder;
     while (path.size() > 1 && IsPathDelim(path.back()) && path[path.size() - 2] != L':') path.pop_back();
     if (path.empty() || IsFolder(path)) return true;
@@ -109,9 +127,12 @@ bool ForceDirectories(const std::wstring& folder, int& error) {
         std::wstring parent = path.substr(0, cut - 1);
         if (parent.back() == L':') parent += kPathDelim;
         // A root that does not exist ("Q:\") has no parent to make.
-        if (parent.size() < path.size() && !ForceDirectories(parent, error)) return false;
+        if (parent.size() < path.size() && !ForceDirectories(parent, error, made)) return false;
     }
-    return MakeFolder(path, error);
+    bool created = false;
+    if (!MakeFolder(path, error, &created)) return false;
+    if (created && made) made->push_back(path);
+    return true;
 }
 
 bool DriveMissing(const std::wstring& path) {
@@ -135,6 +156,30 @@ bool MoveFileReplacing(const std::wstring& from, const std::wstring& to, int& er
     error = errno;
 #endif
     return false;
+}
+
+bool CanReplace(const std::wstring& path, int& error) {
+#ifdef _WIN32
+    // Write access is what a loaded executable or library refuses (delete
+    // access alone is granted for it); no sharing, what any open handle
+    // refuses. Closed at once.
+    const HANDLE file = CreateFileW(path.c_str(), DELETE | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    error = static_cast<int>(GetLastError());
+    return error == ERROR_FILE_NOT_FOUND;
+#else
+    struct stat st {};
+    if (stat(ToUtf8(path).c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT;
+    }
+    // As Windows answers: a folder or a read-only file is not replaced.
+    error = S_ISDIR(st.st_mode) ? EISDIR : (st.st_mode & S_IWUSR) == 0 ? EACCES : 0;
+    return error == 0;
+#endif
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 inline constexpr wchar_t kPathDelim = L'\\';
@@ -42,18 +43,31 @@ struct TStanding {
 TStanding StandingAt(const std::wstring& path);
 
 // Creates one folder whose parent exists. True also when a folder stands
-// there already; else false with the OS's error code.
-bool MakeFolder(const std::wstring& folder, int& error);
+// there already; else false with the OS's error code. Made, when given,
+// tells whether this call created it.
+bool MakeFolder(const std::wstring& folder, int& error, bool* made = nullptr);
 // Creates a folder with every missing folder above it. False, with the
 // OS's error code (GetLastError on Windows, errno natively), when one
-// cannot be created.
-bool ForceDirectories(const std::wstring& folder, int& error);
+// cannot be created. Made, when given, receives the folders this call
+// created, the topmost first; a folder someone else made meanwhile is not
+// among them.
+bool ForceDirectories(const std::wstring& folder, int& error, std::vector<std::wstring>* made = nullptr);
+// Removes a folder that is empty; one that is not, or is gone, stays as it is.
+void RemoveFolderIfEmpty(const std::wstring& folder);
+// Whether the OS's error code says that a folder on the way to a path is
+// missing (the path itself may be created once it is there).
+bool IsFolderMissingError(int error);
 // True when the path starts with the letter of a drive that does not exist
 // (never natively).
 bool DriveMissing(const std::wstring& path);
 // Moves a file to a name, replacing a file of that name. False, with the
 // OS's error code, when it cannot.
 bool MoveFileReplacing(const std::wstring& from, const std::wstring& to, int& error);
+// Whether a file could be replaced by MoveFileReplacing now, as the system
+// answers: on Windows, no other program holds it open or has it loaded (an
+// executable or a library), it is not read-only, and no folder stands there.
+// Nothing standing there can be replaced. False, with the OS's error code.
+bool CanReplace(const std::wstring& path, int& error);
 
 struct TDateTimeParts {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;

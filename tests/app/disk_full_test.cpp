@@ -279,10 +279,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ the unpacking
 
+// A file of the release, and the file of its name installed before the run
+// (empty: none).
+struct TReleasedFile {
+    const wchar_t* Name;
+    std::string Installed, Released;
+};
+
 struct UnpackCase {
     const char* Name;
-    std::string Installed;  // data.bin in the tool's folder before the run; empty: none
-    std::string Released;   // data.bin in the release
+    std::vector<TReleasedFile> Files;  // after the executable
     uint64_t Free;
     friend void PrintTo(const UnpackCase& c, std::ostream* out) { *out << c.Name; }
 };
@@ -291,10 +297,15 @@ class ReleaseThatDoesNotFit : public SmallDisk, public testing::WithParamInterfa
 
 TEST_P(ReleaseThatDoesNotFit, IsRefusedBeforeTheTargetIsClosed) {
     const UnpackCase& c = GetParam();
-    const std::wstring data = Root / L"data.bin", installed = AppDir + L"\\data.bin";
-    WriteBytes(data, c.Released);
-    Publish({{TargetFileName(), fixture_exe::new_target}, {L"data.bin", data}});
-    if (!c.Installed.empty()) WriteBytes(installed, c.Installed);
+    std::vector<std::pair<std::wstring, std::wstring>> entries{{TargetFileName(), fixture_exe::new_target}};
+    uint64_t released = 0;
+    for (const TReleasedFile& file : c.Files) {
+        WriteBytes(Root / file.Name, file.Released);
+        entries.emplace_back(file.Name, Root / file.Name);
+        if (!file.Installed.empty()) WriteBytes(AppDir + L"\\" + file.Name, file.Installed);
+        released += Pages(file.Released.size());
+    }
+    Publish(entries);
     auto target = StartTarget();
     ASSERT_NO_FATAL_FAILURE(LeaveFree(c.Free));
     TTool tool(Tool, Target);
@@ -306,13 +317,14 @@ TEST_P(ReleaseThatDoesNotFit, IsRefusedBeforeTheTargetIsClosed) {
     EXPECT_EQ(room.Folder, AppDir + L"\\");
     // What was free at the check, the download standing there then.
     EXPECT_EQ(room.Free, Free() - Pages(FileSizeOf(Published())));
-    // The release writes the executable, then data.bin beside what it
-    // replaces; the old executable is gone by then.
-    EXPECT_EQ(room.Needed, Pages(FileSizeOf(fixture_exe::new_target)) + Pages(c.Released.size()) -
-                               Pages(OldTarget.size()));
+    // Every file is written, each replacing one beside what it replaces,
+    // before any is renamed into place; the old executable is gone by then.
+    EXPECT_EQ(room.Needed, Pages(FileSizeOf(fixture_exe::new_target)) + released - Pages(OldTarget.size()));
     ExpectTargetUntouchedAndNothingHalfDone(tool, *target);
-    if (!c.Installed.empty()) {
-        EXPECT_EQ(ReadBytes(installed), c.Installed);
+    for (const TReleasedFile& file : c.Files) {
+        if (!file.Installed.empty()) {
+            EXPECT_EQ(ReadBytes(AppDir + L"\\" + file.Name), file.Installed);
+        }
     }
     // The download is deleted, as after any refusal of the check.
     EXPECT_FALSE(IsFile(Downloaded())) << "the download stays";
@@ -324,18 +336,26 @@ INSTANTIATE_TEST_SUITE_P(
     Unpack, ReleaseThatDoesNotFit,
     testing::Values(
         // A small archive of zeros that unpacks to more than the disk holds.
-        UnpackCase{"UnpacksToMoreThanTheDisk", "", std::string(30 * MiB, '\0'), 10 * MiB},
+        UnpackCase{"UnpacksToMoreThanTheDisk", {{L"data.bin", "", std::string(30 * MiB, '\0')}}, 10 * MiB},
         // No growth in the end, but the new file is written beside the old
         // one before it replaces it.
-        UnpackCase{"ReplacedFileNeedsRoomBesideIt", RandomBytes(12 * MiB, 1), RandomBytes(12 * MiB, 2), 20 * MiB}),
+        UnpackCase{"ReplacedFileNeedsRoomBesideIt",
+                   {{L"data.bin", RandomBytes(12 * MiB, 1), RandomBytes(12 * MiB, 2)}},
+                   20 * MiB},
+        // Room for one new version beside its old one (after the download
+        // of both), not for both at once.
+        UnpackCase{"ReplacedFilesNeedRoomBesideThemAllAtOnce",
+                   {{L"data.bin", RandomBytes(10 * MiB, 1), RandomBytes(10 * MiB, 2)},
+                    {L"more.bin", RandomBytes(10 * MiB, 3), RandomBytes(10 * MiB, 4)}},
+                   36 * MiB}),
     CaseName());
 
 // The disk fills while the tool waits for the target to close, after the
 // check found room: the unpacking meets it at a file the release adds
-// (written in place) or at one it replaces (written beside it). What was
-// being written is removed, every replaced file is old, the target is
-// written back from the backup and runs, and the error names the file, the
-// system's reason and what may already be new.
+// (written in place) or at one it replaces (written beside it). Everything
+// it wrote is removed, the added file too, every replaced file is old, the
+// target is written back from the backup and runs, and the error names the
+// file and the system's reason, and no file as new.
 struct FullUnpackCase {
     const char* Name;
     uint64_t Added;     // the size of added.bin, which nothing stands in the way of
@@ -368,13 +388,8 @@ TEST_P(UnpackingOnAFullDisk, RemovesWhatItWroteAndRestoresTheTarget) {
         << ToUtf8(text);
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << ToUtf8(text);
-    EXPECT_NE(text.find(L"次のファイルは新しい版に置き換わっている場合があります: added.bin、data.bin"), std::wstring::npos)
-        << ToUtf8(text);
-    if (c.AddedFails) {
-        EXPECT_FALSE(IsFile(added)) << "the part written stays";
-    } else {
-        EXPECT_EQ(ReadBytes(added), newAdded);
-    }
+    EXPECT_EQ(text.find(L"新しい版"), std::wstring::npos) << ToUtf8(text);
+    EXPECT_FALSE(IsFile(added)) << "what the release adds stays";
     EXPECT_EQ(ReadBytes(data), oldData);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))

@@ -75,11 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DownloadCase{"LargerFileReplaced", 10000, 50000, 0}),
     CaseName());
 
-// Sizes in clusters, for reading; each file's size and the size of the file
-// it replaces.
+// Sizes in clusters, for reading.
 struct UnpackCase {
     const char* Name;
-    std::vector<TUnpackedFile> Files;
+    std::vector<uint64_t> Sizes;
     uint64_t Freed;
     uint64_t Needed;
     friend void PrintTo(const UnpackCase& c, std::ostream* out) { *out << c.Name; }
@@ -87,36 +86,24 @@ struct UnpackCase {
 
 class UnpackingRoomCases : public testing::TestWithParam<UnpackCase> {};
 
-TEST_P(UnpackingRoomCases, IsThePeakOfTheWritesInOrder) {
-    std::vector<TUnpackedFile> files = GetParam().Files;
-    for (TUnpackedFile& file : files) {
-        file.Size *= Cluster;
-        file.Replaced *= Cluster;
-    }
-    EXPECT_EQ(UnpackingRoom(files, GetParam().Freed * Cluster, Cluster), GetParam().Needed * Cluster);
+TEST_P(UnpackingRoomCases, IsEverythingWrittenLessWhatWasFreed) {
+    std::vector<uint64_t> sizes = GetParam().Sizes;
+    for (uint64_t& size : sizes) size *= Cluster;
+    EXPECT_EQ(UnpackingRoom(sizes, GetParam().Freed * Cluster, Cluster), GetParam().Needed * Cluster);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Unpack, UnpackingRoomCases,
-    testing::Values(
-        UnpackCase{"NothingToWrite", {}, 0, 0},
-        UnpackCase{"NewFilesAddUp", {{3, 0}, {2, 0}}, 0, 5},
-        // Written beside the old one before the rename: no net growth, yet
-        // its whole size is needed for a moment.
-        UnpackCase{"ReplacedFileOfTheSameSize", {{4, 4}}, 0, 4},
-        UnpackCase{"ShrinkingFileStillNeedsItsSize", {{1, 5}}, 0, 1},
-        // What a shrinking file frees counts for the files after it only.
-        UnpackCase{"ShrinkingFileFirst", {{1, 5}, {6, 0}}, 0, 2},
-        UnpackCase{"ShrinkingFileLast", {{6, 0}, {1, 5}}, 0, 7},
-        UnpackCase{"PeakInTheMiddle", {{2, 0}, {5, 4}, {1, 3}}, 0, 7},
-        // The target's executable is gone before the first write.
-        UnpackCase{"DeletedExecutableCountsAsFree", {{3, 0}, {2, 0}}, 3, 2},
-        UnpackCase{"FitsInWhatWasFreed", {{2, 0}}, 5, 0}),
+    testing::Values(UnpackCase{"NothingToWrite", {}, 0, 0},
+                    UnpackCase{"FilesAddUp", {3, 2, 4}, 0, 9},
+                    // The target's executable is gone before the first write.
+                    UnpackCase{"DeletedExecutableCountsAsFree", {3, 2}, 3, 2},
+                    UnpackCase{"FitsInWhatWasFreed", {2}, 5, 0}),
     CaseName());
 
 TEST(UnpackingRoom, RoundsEachFileUpToWholeClusters) {
-    EXPECT_EQ(UnpackingRoom({{1, 0}, {1, 0}}, 0, Cluster), 2 * Cluster);
-    EXPECT_EQ(UnpackingRoom({{Cluster + 1, 1}}, 1, Cluster), Cluster);
+    EXPECT_EQ(UnpackingRoom({1, 1}, 0, Cluster), 2 * Cluster);
+    EXPECT_EQ(UnpackingRoom({0, Cluster, Cluster + 1}, 1, Cluster), 2 * Cluster);
 }
 
 TEST(NoRoomMessage, NamesTheStepThePlaceAndBothSizesInGroupedDigits) {

@@ -93,7 +93,7 @@ TEST_P(RunFiles, AreNeverWrittenByARelease) {
             ++files;
         }
         const TCheckedRelease checked = CheckRelease(release, folder, L"target.exe", run);
-        EXPECT_EQ(checked.Files.size(), files + 1);
+        EXPECT_EQ(checked.Sizes.size(), files + 1);
         EXPECT_EQ(ToUtf8(checked.OtherFiles), ToUtf8(others));
         EXPECT_EQ(checked.OtherFileCount, files);
         EXPECT_EQ(checked.Freed, 11u) << "the executable's size";
@@ -198,7 +198,7 @@ TEST_P(InTheWay, IsFoundBeforeTheTargetIsTouched) {
         ASSERT_TRUE(CopyFileW(archive.c_str(), held.c_str(), TRUE));
         THeldRelease release(std::make_unique<TFileStream>(held, TFileMode::fmOpenRead), kAddress);
         if (!c.Refused) {
-            EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).Files.size(), c.Entry.ends_with(L"/") ? 1u : 2u);
+            EXPECT_EQ(CheckRelease(release, folder.Path(), L"target.exe", run).Sizes.size(), c.Entry.ends_with(L"/") ? 1u : 2u);
         } else {
             ExpectRaises<Exception>([&] { CheckRelease(release, folder.Path(), L"target.exe", run); },
                                     L"ダウンロードしたリリース " + std::wstring(kAddress) + L" は使えません: " +

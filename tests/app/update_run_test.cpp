@@ -276,9 +276,8 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndDeletesTheDownload) {
     EXPECT_EQ(run.Tool.Status(), L"") << "the unpacking's text stays";
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
-    EXPECT_NE(text.find(L"次のファイルは新しい版に置き換わっている場合があります: added.txt、data.bin"), std::wstring::npos)
-        << ToUtf8(text);
-    EXPECT_EQ(ReadBytes(AppDir + L"\\added.txt"), "added by the release") << "written whole";
+    EXPECT_EQ(text.find(L"新しい版"), std::wstring::npos) << ToUtf8(text);
+    EXPECT_FALSE(IsFile(AppDir + L"\\added.txt")) << "what the release adds stays";
     std::vector<std::wstring> names;
     ListFilesByMask(names, AppDir, L"*.~unzip*");
     EXPECT_TRUE(names.empty()) << ToUtf8(names.front());

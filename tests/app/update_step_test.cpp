@@ -117,7 +117,7 @@ public:
     std::vector<std::wstring> Started;
     int StartFailures = 0;
     TKernelHandle Held;  // a file held open; let go before the folder goes
-    TZipOutputs Checked;  // the check's walk of the release, when a case makes one
+    TUnpackPlan Checked;  // the plan of the check's walk of the release, when a case makes one
 };
 
 // Refused whole before anything is written: the target stays deleted.
@@ -132,18 +132,6 @@ std::wstring LockDataFile(UpdateStep& step) {
     return step.Data;
 }
 
-// The check's walk handed on: a folder it found, which another program
-// removes before the unpacking, is not looked for again.
-std::wstring RemoveACheckedFolder(UpdateStep& step) {
-    const std::wstring plugins = step.Folder + L"\\plugins";
-    WriteArchive(step.Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}, {L"plugins/a.dll", "new"}});
-    CreateDirectoryW(plugins.c_str(), nullptr);
-    step.Checked = VerifyZipFile(step.Archive, step.Folder);
-    step.Checked.Walk({}, step.Folder, StandingAt);
-    step.Replacement.Checked = &step.Checked;
-    RemoveDirectoryW(plugins.c_str());
-    return plugins + L"\\a.dll";
-}
 
 TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
     EXPECT_EQ(ToUtf8(Run()), "");
@@ -154,6 +142,22 @@ TEST_F(UpdateStep, CompletedReplacementStartsTheNewTarget) {
     EXPECT_FALSE(IsFile(Archive)) << "the release is deleted once unpacked";
     EXPECT_EQ(Started, std::vector<std::wstring>{Target});
     EXPECT_EQ(Screen.Pauses, 0) << "a target that is not running is replaced at once";
+}
+
+// The check's plan handed on: a folder it found, which another program
+// removes before the unpacking, is made again by the file that misses it.
+TEST_F(UpdateStep, FolderGoneSinceTheCheckIsMadeAgain) {
+    const std::wstring plugins = Folder + L"\\plugins";
+    WriteArchive(Archive, {{L"target.exe", "new program"}, {L"data.bin", "new data"}, {L"plugins/a.dll", "new"}});
+    ASSERT_TRUE(CreateDirectoryW(plugins.c_str(), nullptr));
+    TZipOutputs outputs = VerifyZipFile(Archive, Folder);
+    outputs.Walk({}, Folder, StandingAt);
+    Checked = outputs.TakePlan();
+    Replacement.Checked = &Checked;
+    ASSERT_TRUE(RemoveDirectoryW(plugins.c_str()));
+    EXPECT_EQ(ToUtf8(Run()), "");
+    EXPECT_EQ(ReadBytes(plugins + L"\\a.dll"), "new");
+    EXPECT_EQ(ReadBytes(Data), "new data");
 }
 
 // An unpacking that fails after the wait: the old executable is written
@@ -173,9 +177,9 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
     Held.Reset();
     ASSERT_NE(message.find(L'\n'), std::wstring::npos) << ToUtf8(message);
     EXPECT_NE(message.substr(0, message.find(L'\n')).find(named), std::wstring::npos) << ToUtf8(message);
-    EXPECT_EQ(WayBack(message),
-              ToUtf8(Restored() + L"\n次のファイルは新しい版に置き換わっている場合があります: data.bin" +
-                     RestoredStarted()));
+    // Nothing said of other files: the unpacking left them as they were,
+    // or its own error names those already new.
+    EXPECT_EQ(WayBack(message), ToUtf8(Restored() + RestoredStarted()));
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(Started, std::vector<std::wstring>{Target}) << "the restored target is started once";
     EXPECT_FALSE(IsFile(Archive)) << "the download outlives its hold";
@@ -185,8 +189,7 @@ TEST_P(UnpackFailure, RestoresAndStartsTheOldTarget) {
 
 INSTANTIATE_TEST_SUITE_P(WayBack, UnpackFailure,
                          testing::Values(UnpackFailureCase{"RefusedArchive", &PublishRefusedRelease},
-                                         UnpackFailureCase{"LockedFile", &LockDataFile},
-                                         UnpackFailureCase{"FolderGoneSinceTheCheck", &RemoveACheckedFolder}),
+                                         UnpackFailureCase{"LockedFile", &LockDataFile}),
                          CaseName());
 
 // A release whose executable cannot start: the old one comes back and is

@@ -138,40 +138,64 @@ TEST(OutputsTest, FoldersBelowAnotherSpellingKeepTheirOwnPath) {
                                                         "d ɐ\\yz\\w", "F ɐ\\yz\\w\\c.txt"}));
 }
 
-// What a walk with a probe keeps for the unpacking: each missing folder
-// once, in the walk's order, below the nearest missing one above it; for
-// each entry the nearest missing folder it needs and whether its file
-// replaces something. "a\b<a": folder a\b, made inside a, which is made too.
-std::vector<std::string> PlanOf(const TZipOutputs& outputs) {
-    const TUnpackPlan& plan = outputs.Plan();
-    const auto folder = [&plan](int32_t at) {
-        return at == TUnpackPlan::kNoFolder ? std::string("-") : ReplaceAll(std::string(plan.Folder(at).PathUtf8), Sys("\\"), "\\");
-    };
+// What a walk with a probe keeps for the unpacking: for each entry the
+// folders of its own path that it makes, missing ones each made by the
+// first entry (in the archive's order) that lies in them or names them,
+// and whether its file replaces something. "3 makes new new\deep".
+std::vector<std::string> PlanOf(const TUnpackPlan& plan, const std::vector<std::string>& names) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < plan.FolderCount(); ++i)
-        lines.push_back("folder " + folder(static_cast<int32_t>(i)) + "<" + folder(plan.Folder(static_cast<int32_t>(i)).Parent));
-    for (size_t i = 0; i < outputs.EntryCount(); ++i) {
-        const TUnpackPlan::TEntry& entry = plan.Entry(static_cast<int32_t>(i));
-        lines.push_back(std::to_string(i) + " in " + folder(entry.Folder) + (entry.Replaces ? " replaces" : ""));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const TUnpackPlan::TEntry entry = plan.Entry(static_cast<int32_t>(i));
+        std::string line = std::to_string(i);
+        if (entry.MakeFrom != TUnpackPlan::kMakesNone) {
+            line += " makes";
+            const std::string path = ToUtf8(EntryPath(FromUtf8(names[i]), L'\\'));
+            size_t segment = 0;
+            for (size_t at = 0; (at = path.find('\\', at)) != std::string::npos; ++at, ++segment)
+                if (segment >= entry.MakeFrom) line += " " + path.substr(0, at);
+        }
+        lines.push_back(line + (entry.Replaces ? " replaces" : ""));
     }
     return lines;
 }
 
-TEST(OutputsTest, PlanMakesEachMissingFolderOnceAndKnowsWhatFilesReplace) {
-    TZipOutputs outputs = Outputs({"bin/app.exe", "bin/lib/a.dll", "BIN/Lib/b.dll", "new/deep/x.txt", "new/y.txt",
-                                   "new/deep/", "logs/", "./", "bin/"});
+TEST(OutputsTest, PlanMakesEachMissingFolderByItsFirstEntryAndKnowsWhatFilesReplace) {
+    const std::vector<std::string> names = {"bin/app.exe", "bin/lib/a.dll", "BIN/Lib/b.dll", "new/deep/x.txt",
+                                            "new/y.txt",   "new/deep/",     "logs/",         "./",
+                                            "bin/",        "z/b/x.txt",     "z/a/y.txt",     "z/a/"};
+    TZipOutputs outputs = Outputs(names);
     FakeDisk disk({{"bin", kFolderThere}, {"bin\\app.exe", kFile}, {"logs", kFile}});
     outputs.Walk({}, kFolder, disk.Probe(), {}, TZipOutputs::TInTheWay::LeaveToTheWrite);
-    EXPECT_EQ(PlanOf(outputs),
-              (std::vector<std::string>{"folder bin\\lib<-", "folder logs<-", "folder new<-", "folder new\\deep<new",
-                                        "0 in - replaces", "1 in bin\\lib", "2 in bin\\lib", "3 in new\\deep",
-                                        "4 in new", "5 in new\\deep", "6 in logs", "7 in -", "8 in -"}));
-    EXPECT_TRUE(outputs.Plan().IsFor(kFolder, 9));
-    EXPECT_FALSE(outputs.Plan().IsFor(IncludeTrailingDelimiter(L"other"), 9));
-    EXPECT_FALSE(outputs.Plan().IsFor(kFolder, 10)) << "the walk of another archive";
+    // z\a comes before z\b in the walk, but entry 9 is the first in z.
+    EXPECT_EQ(PlanOf(outputs.Plan(), names),
+              (std::vector<std::string>{"0 replaces", "1 makes bin\\lib", "2", "3 makes new new\\deep", "4", "5",
+                                        "6 makes logs", "7", "8", "9 makes z z\\b", "10 makes z\\a", "11"}));
+}
+
+TEST(OutputsTest, PlanIsForItsFolderAndArchiveOnly) {
+    const TArchiveIdentity archive{0x1234abcd, 100, 80, 2};
+    TZipOutputs outputs = Outputs({"a/b.txt", "c.txt"});
+    outputs.SetArchive(archive);
+    FakeDisk empty({});
+    outputs.Walk({}, kFolder, empty.Probe());
+    const TUnpackPlan plan = outputs.TakePlan();
+    EXPECT_TRUE(plan.IsFor(kFolder, archive));
+    EXPECT_FALSE(plan.IsFor(IncludeTrailingDelimiter(L"other"), archive));
+    struct {
+        const char* Name;
+        TArchiveIdentity Other;
+    } const others[] = {{"directory", {0x1234abce, 100, 80, 2}},
+                        {"offset", {0x1234abcd, 101, 80, 2}},
+                        {"size", {0x1234abcd, 100, 81, 2}},
+                        {"entries", {0x1234abcd, 100, 80, 3}}};
+    for (const auto& other : others) EXPECT_FALSE(plan.IsFor(kFolder, other.Other)) << other.Name;
+    EXPECT_EQ(plan.Entry(0).MakeFrom, 0) << "the plan outlives the tree it was taken from";
+    EXPECT_FALSE(outputs.Plan().IsFor(kFolder, archive)) << "taken out, it is no longer the tree's";
 
     // A walk that refuses what is in the way keeps no plan.
     TZipOutputs refused = Outputs({"logs/"});
+    refused.SetArchive({0, 0, 0, 1});
+    FakeDisk disk({{"logs", kFile}});
     EXPECT_THROW(refused.Walk({}, kFolder, disk.Probe()), EZipException);
-    EXPECT_FALSE(refused.Plan().IsFor(kFolder, 1));
+    EXPECT_FALSE(refused.Plan().IsFor(kFolder, {0, 0, 0, 1}));
 }

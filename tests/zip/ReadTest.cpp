@@ -247,12 +247,13 @@ TEST(ReadTest, UnZipRefusesAMissingFileAnEmptyFolderAndNonArchives) {
 }
 
 // An output that cannot be created names the file, and the reason is the
-// system's own text for its error, also when the final rename fails.
+// system's own text for its error, also when the final rename fails; a
+// file where a folder goes is named as the check names it.
 struct BlockedCase {
     const char* label;
     const char* entry;    // the entry the archive holds
     const char* blocker;  // what stands in the way: a file, or a folder when it ends with '/'
-    int error;            // the system's error code
+    int error;            // the system's error code; 0: a file where a folder goes
     friend void PrintTo(const BlockedCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -270,22 +271,26 @@ TEST_P(BlockedOutputTest, NamesTheFileAndTheSystemsReason) {
         fs::create_directories(ToFsPath(dir / "out"));
         WriteBytes(dir / ("out/" + blocker), "in the way");
     }
-    ExpectRaises<EFCreateError>([&] { UnZip(archive, dir / "out"); },
-                                FormatText(L"ファイル \"%s\" を作成できません。%s",
-                                           {dir / ("out/" + std::string(c.entry)), SysErrorMessage(c.error)}));
+    if (c.error == 0) {
+        ExpectRaises<EZipException>(
+            [&] { UnZip(archive, dir / "out"); },
+            FormatText(zip_msg::FileInTheWay, {FromUtf8(c.entry), FromUtf8(c.blocker), dir / ("out/" + blocker)}));
+    } else {
+        ExpectRaises<EFCreateError>([&] { UnZip(archive, dir / "out"); },
+                                    FormatText(L"ファイル \"%s\" を作成できません。%s",
+                                               {dir / ("out/" + std::string(c.entry)), SysErrorMessage(c.error)}));
+    }
     EXPECT_FALSE(IsFile(dir / ("out/" + std::string(c.entry) + ".~unzip")));
 }
 
 #ifdef _WIN32
-constexpr int kFolderOverFile = ERROR_ALREADY_EXISTS;
 constexpr int kFileOverFolder = ERROR_ACCESS_DENIED;
 #else
-constexpr int kFolderOverFile = EEXIST;
 constexpr int kFileOverFolder = EISDIR;
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Blockers, BlockedOutputTest,
-                         ::testing::Values(BlockedCase{"FileWhereAFolderGoes", "sub/x.txt", "sub", kFolderOverFile},
+                         ::testing::Values(BlockedCase{"FileWhereAFolderGoes", "sub/x.txt", "sub", 0},
                                            BlockedCase{"FolderWhereTheFileGoes", "x.txt", "x.txt/", kFileOverFolder}),
                          CaseName());
 

@@ -3,12 +3,14 @@
 // program put there since the check is never truncated; and temporary names
 // beside a replaced file are taken as their creation finds them free.
 #include <cerrno>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include "ZipFiles.h"
+#include "ZipMessages.h"
 #include "ZipNames.h"
 #include "ZipTestSupport.h"
 
@@ -18,10 +20,8 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kFileExists = ERROR_FILE_EXISTS;
-constexpr int kPathNotFound = ERROR_PATH_NOT_FOUND;
 #else
 constexpr int kFileExists = EEXIST;
-constexpr int kPathNotFound = ENOENT;
 #endif
 
 // What the target wrote after the check: a file, with its folder.
@@ -42,25 +42,15 @@ TEST_P(AppearedAfterTheCheck, IsReplacedWholeAndNeverTruncated) {
     const std::wstring archive = dir / "release.zip", out = dir / "out";
     ASSERT_TRUE(fs::create_directory(ToFsPath(out)));
     WriteArchive(archive, {{c.Entry, "release"}}, zcStored);
-    TZipOutputs checked;
-    {
-        TFileStream held(archive, TFileMode::fmOpenRead);
-        checked = VerifyZipFile(held, out);
-    }
-    checked.Walk({}, out, StandingAt);
-    ASSERT_TRUE(checked.Plan().IsFor(TUnpackPlan::BaseOf(out), 1)) << "the unpacking would ask the disk again";
+    const TUnpackPlan checked = CheckedPlan(archive, out);
 
     if (*c.Appeared) {
         const std::wstring appeared = out + kPathDelim + EntryPath(FromUtf8(c.Appeared), kPathDelim);
         fs::create_directories(ToFsPath(ExtractFileDir(appeared)));
         WriteBytes(appeared, "the target's own");
     }
-    if (c.WriteFails) {
-        PatchFirstEntry(archive, [](std::string& bytes, size_t local, size_t central) {
-            bytes[local + 14] ^= 1;  // the CRC-32, in both headers
-            bytes[central + 16] ^= 1;
-        });
-    }
+    if (c.WriteFails) SpoilEntryData(archive, 0);
+    ASSERT_TRUE(checked.IsFor(TUnpackPlan::BaseOf(out), IdentityOf(archive))) << "the unpacking would ask the disk again";
     TFileStream held(archive, TFileMode::fmOpenRead);
     if (c.WriteFails) {
         EXPECT_THROW(UnZip(held, out, checked), EZipException);
@@ -79,22 +69,68 @@ INSTANTIATE_TEST_SUITE_P(
                     AppearedCase{"FailedWriteInPlaceLeavesNothing", "new/x.txt", "", true, {}}),
     CaseName());
 
-// The unpacking takes the check's word for what stands on disk and asks no
-// more: a folder that another program removes after the check is not made
-// again, and the file that needs it fails, naming itself and the reason.
-TEST(UnpackAfterCheck, WhatTheCheckFoundIsNotAskedAgain) {
+// A folder the check saw, which another program removes before the
+// unpacking (a cache the target tidies up as it closes), is made again by
+// the first write that misses it, whichever entry that is; so are the
+// folders of another spelling that a case-sensitive disk keeps apart.
+struct FolderGoneCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Entries;
+    const char* Checked;  // the folder there at the check
+    const char* Removed;  // what is gone after it
+};
+void PrintTo(const FolderGoneCase& c, std::ostream* out) { *out << c.Name; }
+
+class FolderGoneSinceTheCheck : public testing::TestWithParam<FolderGoneCase> {};
+
+TEST_P(FolderGoneSinceTheCheck, IsMadeAgain) {
+    const FolderGoneCase& c = GetParam();
     TTempFolder dir;
-    const std::wstring archive = dir / "release.zip", out = dir / "out", logs = out + kPathDelim + L"logs";
-    ASSERT_TRUE(fs::create_directories(ToFsPath(logs)));
-    WriteArchive(archive, {{"logs/run.txt", "release"}});
+    const std::wstring archive = dir / "release.zip", out = dir / "out";
+    ASSERT_TRUE(fs::create_directories(ToFsPath(out + kPathDelim + FromUtf8(c.Checked))));
+    WriteArchive(archive, c.Entries);
+    const TUnpackPlan checked = CheckedPlan(archive, out);
+    ASSERT_TRUE(checked.IsFor(TUnpackPlan::BaseOf(out), IdentityOf(archive)));
+    if (*c.Removed) fs::remove_all(ToFsPath(out + kPathDelim + FromUtf8(c.Removed)));
     TFileStream held(archive, TFileMode::fmOpenRead);
-    TZipOutputs checked = VerifyZipFile(held, out);
-    checked.Walk({}, out, StandingAt);
-    ASSERT_TRUE(fs::remove(ToFsPath(logs)));
-    held.SetPosition(0);
-    ExpectRaises<EFCreateError>([&] { UnZip(held, out, checked); },
-                                FormatText(L"ファイル \"%s\" を作成できません。%s",
-                                           {logs + kPathDelim + L"run.txt", SysErrorMessage(kPathNotFound)}));
+    UnZip(held, out, checked);
+    // Each file under its own name, which on Windows is also the other spelling's.
+    for (const auto& [name, content] : c.Entries)
+        EXPECT_EQ(ReadBytes(out + kPathDelim + EntryPath(FromUtf8(name), kPathDelim)), content) << name;
+    EXPECT_EQ(ReadTree(out).size(), c.Entries.size()) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unpack, FolderGoneSinceTheCheck,
+    testing::Values(FolderGoneCase{"FolderOfTheFirstEntry",
+                                   {{"app.exe", "1"}, {"cache/index.dat", "2"}, {"cache/sub/more.dat", "3"}}, "cache", "cache"},
+                    FolderGoneCase{"FolderAboveTheFirstEntrysFolder",
+                                   {{"app.exe", "1"}, {"cache/sub/more.dat", "3"}, {"cache/index.dat", "2"}}, "cache", "cache"},
+                    FolderGoneCase{"FolderBelowOneThatStays",
+                                   {{"logs/old/a.txt", "1"}, {"logs/old/b/c.txt", "2"}}, "logs/old", "logs/old"},
+                    // Two names of one folder to Windows, two folders here: the
+                    // plan makes the first only.
+                    FolderGoneCase{"SecondSpellingOfAFolder", {{"Docs/a.txt", "1"}, {"docs/b.txt", "2"}}, "", ""}),
+    CaseName());
+
+// A plan stands for the check of the archive it was made of: another
+// archive, into the same folder with as many entries and a directory of
+// the same size and place, gets a check of its own, which refuses it.
+TEST(UnpackAfterCheck, APlanOfAnotherArchiveIsNotUsed) {
+    TTempFolder dir;
+    const std::wstring checkedArchive = dir / "checked.zip", other = dir / "other.zip", out = dir / "out";
+    ASSERT_TRUE(fs::create_directory(ToFsPath(out)));
+    WriteArchive(checkedArchive, {{"good.txt", "x"}}, zcStored);
+    WriteArchive(other, {{"../e.txt", "x"}}, zcStored);
+    const TUnpackPlan checked = CheckedPlan(checkedArchive, out);
+    const TArchiveIdentity a = IdentityOf(checkedArchive), b = IdentityOf(other);
+    ASSERT_EQ(std::tie(a.DirectoryOffset, a.DirectorySize, a.EntryCount),
+              std::tie(b.DirectoryOffset, b.DirectorySize, b.EntryCount));
+
+    TFileStream held(other, TFileMode::fmOpenRead);
+    ExpectRaises<EZipException>([&] { UnZip(held, out, checked); },
+                                FormatText(zip_msg::UnsafeEntryName, {L"../e.txt"}));
+    EXPECT_FALSE(fs::exists(ToFsPath(dir / "e.txt")));
     EXPECT_TRUE(ReadTree(out).empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ZipFiles.h"
 #include "ZipSJIS.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,33 @@ void PatchFirstEntry(const std::wstring& archive,
     ASSERT_NE(central, std::string::npos);
     patch(bytes, 0, central);
     WriteBytes(archive, bytes);
+}
+
+void SpoilEntryData(const std::wstring& archive, int index) {
+    std::string bytes = ReadBytes(archive);
+    size_t local = 0;
+    for (int i = 0; i <= index; ++i) {
+        local = bytes.find("PK\x03\x04", i == 0 ? 0 : local + 4);
+        ASSERT_NE(local, std::string::npos);
+    }
+    const auto le16 = [&bytes](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    bytes[local + 30 + le16(local + 26) + le16(local + 28)] ^= 1;
+    WriteBytes(archive, bytes);
+}
+
+TUnpackPlan CheckedPlan(const std::wstring& archive, const std::wstring& folder) {
+    TFileStream held(archive, TFileMode::fmOpenRead);
+    TZipOutputs outputs = VerifyZipFile(held, folder);
+    outputs.Walk({}, folder, StandingAt);
+    return outputs.TakePlan();
+}
+
+TArchiveIdentity IdentityOf(const std::wstring& archive) {
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    return zip.Identity();
 }
 
 std::vector<std::string> OutputPaths(TZipOutputs outputs) {

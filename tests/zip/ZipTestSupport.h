@@ -24,6 +24,7 @@
 std::wstring Peer(const std::string& name);
 // Every file below a folder: path relative to it with '/' (UTF-8) -> content.
 std::map<std::string, std::string> ReadTree(const std::wstring& folder);
+
 std::string Bytes(const TBytes& b);
 // A new archive file holding these entries (UTF-8 name, content) in this order.
 void WriteArchive(const std::wstring& fileName, const std::vector<std::pair<std::string, std::string>>& entries,
@@ -33,6 +34,15 @@ TBytes ToBytes(const std::string& s);
 // whole file and the offsets of that entry's local and central headers.
 void PatchFirstEntry(const std::wstring& archive,
                      const std::function<void(std::string& bytes, size_t local, size_t central)>& patch);
+
+// Flips the first byte of the data of the archive's entry at that index
+// (stored), so that its CRC-32 fails as it is unpacked; the central
+// directory stays as it was.
+void SpoilEntryData(const std::wstring& archive, int index);
+// The plan of a check of the archive into the folder, whose walk asked the
+// disk, as the update run makes it; and the archive as a plan records it.
+TUnpackPlan CheckedPlan(const std::wstring& archive, const std::wstring& folder);
+TArchiveIdentity IdentityOf(const std::wstring& archive);
 
 // The paths of files an unpacking would write, in UTF-8 with '\' separators
 // and in the order of their entries.

@@ -1,0 +1,3 @@
+/* A library for the tests to load: what another program has loaded cannot
+   be replaced while it is. */
+__declspec(dllexport) int ProbeModuleValue(void) { return 42; }

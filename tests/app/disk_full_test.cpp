@@ -331,10 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The disk fills while the tool waits for the target to close, after the
 // check found room: the unpacking meets it at a file the release adds
-// (written in place) or at one it replaces (written beside it). What was
-// being written is removed, every replaced file is old, the target is
-// written back from the backup and runs, and the error names the file, the
-// system's reason and what may already be new.
+// (written in place) or at one it replaces (written beside it). Everything
+// the unpacking wrote is removed, every replaced file is old, the target is
+// written back from the backup and runs, and the error names the file and
+// the system's reason.
 struct FullUnpackCase {
     const char* Name;
     uint64_t Added;     // the size of added.bin, which nothing stands in the way of
@@ -369,11 +369,7 @@ TEST_P(UnpackingOnAFullDisk, RemovesWhatItWroteAndRestoresTheTarget) {
         << ToUtf8(text);
     EXPECT_NE(text.find(L"次のファイルは新しい版に置き換わっている場合があります: added.bin、data.bin"), std::wstring::npos)
         << ToUtf8(text);
-    if (c.AddedFails) {
-        EXPECT_FALSE(IsFile(added)) << "the part written stays";
-    } else {
-        EXPECT_EQ(ReadBytes(added), newAdded);
-    }
+    EXPECT_FALSE(IsFile(added)) << "what the unpacking added is taken back";
     EXPECT_EQ(ReadBytes(data), oldData);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))

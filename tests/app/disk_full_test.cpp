@@ -353,9 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The disk fills while the tool waits for the target to close, after the
 // check found room: the unpacking meets it at a file the release adds
 // (written in place) or at one it replaces (written beside it). Everything
-// it wrote is removed, the added file too, every replaced file is old, the
-// target is written back from the backup and runs, and the error names the
-// file and the system's reason, and no file as new.
+// the unpacking wrote is removed, the added file too, every replaced file
+// is old, the target is written back from the backup and runs, and the
+// error names the file and the system's reason, and no file as new.
 struct FullUnpackCase {
     const char* Name;
     uint64_t Added;     // the size of added.bin, which nothing stands in the way of
@@ -389,7 +389,7 @@ TEST_P(UnpackingOnAFullDisk, RemovesWhatItWroteAndRestoresTheTarget) {
     EXPECT_NE(text.find(L"元のモジュールをバックアップ " + TodaysBackup() + L" から復元しました"), std::wstring::npos)
         << ToUtf8(text);
     EXPECT_EQ(text.find(L"新しい版"), std::wstring::npos) << ToUtf8(text);
-    EXPECT_FALSE(IsFile(added)) << "what the release adds stays";
+    EXPECT_FALSE(IsFile(added)) << "what the unpacking added is taken back";
     EXPECT_EQ(ReadBytes(data), oldData);
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_TRUE(WaitUntil([] { return FindWindowW(nullptr, kOldTitle.c_str()) != nullptr; }))

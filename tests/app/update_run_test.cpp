@@ -251,11 +251,10 @@ TEST_F(UpdateRun, ReleaseThatCannotStartIsRolledBack) {
     EXPECT_EQ(run.Tool.Close(), 0u);
 }
 
-// A file of the release that cannot be written (here held open by another
-// program) fails the unpacking after the executable was replaced and a new
-// file was added: the old executable comes back and runs, the file it
-// replaces is old, the error names the added file as what may be new, and
-// the download is deleted.
+// A file of the release that cannot be replaced (here held open by another
+// program) fails the unpacking before anything is replaced, and the file it
+// added is taken back: the old executable comes back and runs, the file it
+// replaces is old, no file is named as new, and the download is deleted.
 TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndDeletesTheDownload) {
     const std::wstring data = Root / L"data.bin", added = Root / L"added.txt";
     WriteBytes(data, "new data");
@@ -277,7 +276,7 @@ TEST_F(UpdateRun, LockedFileRestoresTheOldTargetAndDeletesTheDownload) {
     EXPECT_EQ(ReadBytes(Target), OldTarget);
     EXPECT_EQ(ReadBytes(installed), "old data");
     EXPECT_EQ(text.find(L"新しい版"), std::wstring::npos) << ToUtf8(text);
-    EXPECT_FALSE(IsFile(AppDir + L"\\added.txt")) << "what the release adds stays";
+    EXPECT_FALSE(IsFile(AppDir + L"\\added.txt")) << "what the unpacking added is taken back";
     std::vector<std::wstring> names;
     ListFilesByMask(names, AppDir, L"*.~unzip*");
     EXPECT_TRUE(names.empty()) << ToUtf8(names.front());

@@ -1,9 +1,11 @@
 // Unpacking a release of many small files: UnZip against a bare loop of our
 // own that reads the same archive with zlib and writes the same files, in
 // place (into an empty folder) or beside each file and renamed over it
-// (over an earlier version). Each mode prints its seconds.
+// (over an earlier version); or, as an unpacking that is all or nothing
+// must, every file beside first, then each old one asked whether it can be
+// replaced, then each renamed over it. Each mode prints its seconds.
 //   unpack_bench unzip <archive> <folder>
-//   unpack_bench loop <archive> <folder> inplace|beside
+//   unpack_bench loop <archive> <folder> inplace|beside|allfirst
 // Builds natively and for Windows (run under Wine).
 #include <zlib.h>
 
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ void WriteWhole(const std::string& path, const std::vector<unsigned char>& data)
 void Rename(const std::string& from, const std::string& to) {
     if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) Fail("cannot rename " + to);
 }
+// The question the unpacking asks before it renames anything.
+void AskReplaceable(const std::string& path) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), DELETE | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fail("cannot replace " + path);
+    CloseHandle(file);
+}
 #else
 constexpr char kDelim = '/';
 void MakeFolder(const std::string& path) {
@@ -73,6 +80,10 @@ void WriteWhole(const std::string& path, const std::vector<unsigned char>& data)
 }
 void Rename(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) Fail("cannot rename " + to);
+}
+void AskReplaceable(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) Fail("cannot replace " + path);
 }
 #endif
 
@@ -129,13 +140,16 @@ void EntryData(std::FILE* archive, const TEntry& e, std::vector<unsigned char>& 
     if (crc32(0, data.data(), static_cast<uInt>(data.size())) != e.Crc) Fail("bad CRC-32 in " + e.Name);
 }
 
-// The bare loop: every entry's folders made once, each file written in place
-// or beside its place and renamed over it.
-void Loop(const std::string& archiveName, std::string folder, bool beside) {
+enum class TLoop { InPlace, Beside, AllFirst };
+
+// The bare loop: every entry's folders made once, each file written in place,
+// or beside its place and renamed over it at once or after all are written.
+void Loop(const std::string& archiveName, std::string folder, TLoop how) {
     std::FILE* archive = std::fopen(archiveName.c_str(), "rb");
     if (!archive) Fail("cannot open " + archiveName);
     if (folder.back() != kDelim) folder += kDelim;
     std::set<std::string> made;
+    std::vector<std::string> beside;
     std::vector<unsigned char> packed, data;
     for (const TEntry& e : ReadDirectory(archive)) {
         std::string path = e.Name;
@@ -145,14 +159,19 @@ void Loop(const std::string& archiveName, std::string folder, bool beside) {
             if (made.insert(path.substr(0, cut)).second) MakeFolder(folder + path.substr(0, cut));
         if (path.back() == kDelim) continue;
         EntryData(archive, e, packed, data);
-        if (beside) {
-            WriteWhole(folder + path + ".~tmp", data);
-            Rename(folder + path + ".~tmp", folder + path);
-        } else {
+        if (how == TLoop::InPlace) {
             WriteWhole(folder + path, data);
+            continue;
         }
+        WriteWhole(folder + path + ".~tmp", data);
+        if (how == TLoop::Beside)
+            Rename(folder + path + ".~tmp", folder + path);
+        else
+            beside.push_back(folder + path);
     }
     std::fclose(archive);
+    for (const std::string& path : beside) AskReplaceable(path);
+    for (const std::string& path : beside) Rename(path + ".~tmp", path);
 }
 
 }  // namespace
@@ -164,9 +183,11 @@ int main(int argc, char** argv) {
         if (mode == "unzip" && argc == 4) {
             UnZip(FromUtf8(argv[2]), FromUtf8(argv[3]));
         } else if (mode == "loop" && argc == 5) {
-            Loop(argv[2], argv[3], std::strcmp(argv[4], "beside") == 0);
+            const std::string how = argv[4];
+            if (how != "inplace" && how != "beside" && how != "allfirst") Fail("no loop " + how);
+            Loop(argv[2], argv[3], how == "inplace" ? TLoop::InPlace : how == "beside" ? TLoop::Beside : TLoop::AllFirst);
         } else {
-            Fail("usage: unpack_bench unzip <archive> <folder> | loop <archive> <folder> inplace|beside");
+            Fail("usage: unpack_bench unzip <archive> <folder> | loop <archive> <folder> inplace|beside|allfirst");
         }
     } catch (const std::exception& error) {
         Fail(error.what());

@@ -5,7 +5,9 @@
 # - into an empty folder: UnZip against a bare loop that writes the same
 #   files in place;
 # - over the files of the version before: UnZip against the bare loop
-#   writing each file beside its place and renaming it over that one.
+#   writing each file beside its place and renaming it over that one, and
+#   against the loop an unpacking that is all or nothing is bound to: every
+#   file written beside first, then each old one asked, then each renamed.
 # The bare loop reads the archive with zlib and checks each CRC-32 too.
 # Usage: bench/unpack/run.sh [FILES [TRIES]]
 set -euo pipefail
@@ -33,20 +35,22 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 measure() {
   system=$1
-  local archive unzip_empty=() loop_empty=() unzip_over=() loop_over=()
+  local archive unzip_empty=() loop_empty=() unzip_over=() loop_over=() loop_allfirst=()
   archive=$(at "$work/release.zip")
   for _ in $(seq "$tries"); do
     empty; loop_empty+=("$(timed loop "$archive" "$(at "$work/out")" inplace)")
     empty; unzip_empty+=("$(timed unzip "$archive" "$(at "$work/out")")")
     diff -r "$work/out" "$work/v2" >/dev/null || { echo "UnZip into an empty folder gave other files"; exit 1; }
     over; loop_over+=("$(timed loop "$archive" "$(at "$work/out")" beside)")
+    over; loop_allfirst+=("$(timed loop "$archive" "$(at "$work/out")" allfirst)")
     over; unzip_over+=("$(timed unzip "$archive" "$(at "$work/out")")")
     diff -r "$work/out" "$work/v2" >/dev/null || { echo "UnZip over the version before gave other files"; exit 1; }
   done
   echo "$system, each try (seconds): UnZip empty ${unzip_empty[*]}; in place ${loop_empty[*]};" \
-       "UnZip over ${unzip_over[*]}; beside-then-renamed ${loop_over[*]}"
+       "UnZip over ${unzip_over[*]}; beside-then-renamed ${loop_over[*]}; all-first ${loop_allfirst[*]}"
   local b m
-  for pair in "unzip_empty loop_empty in-place 1.3" "unzip_over loop_over beside-then-renamed 1.15"; do
+  for pair in "unzip_empty loop_empty in-place 1.3" "unzip_over loop_over beside-then-renamed 1.15" \
+              "unzip_over loop_allfirst all-first 1.15"; do
     read -r tool loop name target <<<"$pair"
     declare -n t=$tool l=$loop
     b=$(ratio "$(best "${t[@]}")" "$(best "${l[@]}")") m=$(ratio "$(median "${t[@]}")" "$(median "${l[@]}")")
